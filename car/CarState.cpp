@@ -1,0 +1,7 @@
+#include "car/CarState.h"
+
+namespace car {
+
+CarState Car;
+
+} // namespace car

@@ -1,0 +1,20 @@
+#pragma once
+// A stream of bytes read front to back: a local file or a file on a share.
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace files {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to `size` bytes into `buffer`; returns how many, 0 at the end. Throws OpenError on failure.
+    virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+};
+
+// Opens `path` for reading: a local path (relative to the current directory) or a share path.
+// Throws OpenError("Cannot open file " + path) with the path exactly as given.
+std::unique_ptr<ByteSource> OpenForReading(const std::string& path);
+
+} // namespace files

@@ -1,0 +1,118 @@
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "map/MapLoad.h"
+
+namespace testing_support {
+
+map::Grid GridOf(std::initializer_list<std::string_view> rows)
+{
+    map::TextLines lines;
+    for (std::string_view row : rows)
+        lines.Add(row);
+    map::Grid grid;
+    if (!map::LoadMapIntoGrid(lines, grid))
+        throw std::invalid_argument("GridOf: rows of different lengths");
+    return grid;
+}
+
+std::vector<std::string> RowsOf(const map::Grid& grid)
+{
+    std::vector<std::string> rows;
+    for (int row = 0; row < grid.RowCount(); ++row) {
+        std::string text;
+        for (int col = 0; col < grid.ColCount(); ++col) {
+            const char c = grid.Cell(col, row);
+            text += c == '\0' ? '_' : c;
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+std::vector<std::string> LinesOf(const map::TextLines& lines)
+{
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+        result.emplace_back(lines.Line(i));
+    return result;
+}
+
+std::size_t MemorySource::Read(char* buffer, std::size_t size)
+{
+    const std::size_t n = std::min({size, readSize_, bytes_.size() - offset_});
+    std::memcpy(buffer, bytes_.data() + offset_, n);
+    offset_ += n;
+    return n;
+}
+
+TemporaryFolder::TemporaryFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "trasobot-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TemporaryFolder::Write(const std::string& name, std::string_view bytes) const
+{
+    const auto path = path_ / name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+CurrentDirectory::CurrentDirectory(const std::filesystem::path& folder) : previous_(std::filesystem::current_path())
+{
+    std::filesystem::current_path(folder);
+}
+
+CurrentDirectory::~CurrentDirectory()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+int InChild(const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool BecomeOrdinaryUser()
+{
+    constexpr uid_t Nobody = 65534;
+    if (::geteuid() != 0)
+        return true;
+    return ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
+}
+
+} // namespace testing_support

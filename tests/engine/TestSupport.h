@@ -1,0 +1,70 @@
+#pragma once
+// Small helpers shared by the engine tests: maps written as rows of text, byte sources in memory,
+// temporary folders.
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/ByteSource.h"
+#include "map/Grid.h"
+#include "map/TextLines.h"
+
+namespace testing_support {
+
+// A grid sized to the rows and filled with them, top row first, as a map file would load.
+map::Grid GridOf(std::initializer_list<std::string_view> rows);
+// The grid's cells row by row, '\0' shown as '_'.
+std::vector<std::string> RowsOf(const map::Grid& grid);
+std::vector<std::string> LinesOf(const map::TextLines& lines);
+
+// Serves fixed bytes in reads of at most `readSize` bytes, counting what it served.
+class MemorySource : public files::ByteSource {
+public:
+    explicit MemorySource(std::string bytes, std::size_t readSize = 7) : bytes_(std::move(bytes)), readSize_(readSize) {}
+    std::size_t Read(char* buffer, std::size_t size) override;
+    std::size_t Served() const { return offset_; }
+
+private:
+    std::string bytes_;
+    std::size_t readSize_;
+    std::size_t offset_ = 0;
+};
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path Write(const std::string& name, std::string_view bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Makes the folder the current directory for its lifetime.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::filesystem::path& folder);
+    ~CurrentDirectory();
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+// Runs `body` in a child process and returns its exit code (128 + the signal when one ended it).
+int InChild(const std::function<int()>& body);
+// In a child process: drops root to the ordinary user "nobody" (root reads and writes everything,
+// so permission checks need one). False when that fails. Does nothing when not root.
+bool BecomeOrdinaryUser();
+
+} // namespace testing_support
