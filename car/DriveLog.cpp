@@ -13,10 +13,10 @@ std::string DriveLogBytes(const map::TextLines& log)
 {
     std::string bytes;
     bytes.reserve(log.TextSize() + 2 * log.Count());
-    for (std::size_t i = 0; i < log.Count(); ++i) {
-        bytes.append(log.Line(i));
+    log.ForEachLine([&bytes](std::string_view line) {
+        bytes.append(line);
         bytes.append("\r\n");
-    }
+    });
     return bytes;
 }
 

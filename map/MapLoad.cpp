@@ -16,8 +16,8 @@ bool LoadMapIntoGrid(const TextLines& lines, Grid& grid)
     grid.SetColCount(static_cast<int>(width));
     if (width == 0)
         return true;
-    for (std::size_t i = 0; i < height; ++i)
-        grid.SetRowCells(static_cast<int>(i), lines.Line(i));
+    int row = 0;
+    lines.ForEachLine([&](std::string_view line) { grid.SetRowCells(row++, line); });
     return true;
 }
 

@@ -18,6 +18,16 @@ public:
     // i < Count(). The view lives until the next change of the list.
     std::string_view Line(std::size_t i) const;
     std::size_t LineLength(std::size_t i) const { return lengths_[i]; }
+    // Calls visit(std::string_view) for every line in order, in one pass.
+    template <class Visit>
+    void ForEachLine(Visit&& visit) const
+    {
+        std::size_t offset = 0;
+        for (const std::uint16_t length : lengths_) {
+            visit(std::string_view(text_).substr(offset, length));
+            offset += length;
+        }
+    }
     // line.size() <= MaxLineLength
     void Add(std::string_view line);
     // Extends the last line (or starts the first) by `part`; its length stays <= MaxLineLength.
