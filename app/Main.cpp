@@ -1,0 +1,210 @@
+#include "app/Main.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QCursor>
+#include <QString>
+
+#include "car/CarState.h"
+#include "car/DriveLog.h"
+#include "car/StartLocator.h"
+#include "car/StepRule.h"
+#include "map/MapChars.h"
+#include "map/MapLoad.h"
+#include "vcl/Colors.h"
+#include "vcl/Fonts.h"
+
+#ifndef TRASOBOT_SERVER_ADDRESS
+#define TRASOBOT_SERVER_ADDRESS "localhost"
+#endif
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The competition's file server shares its maps as "soutez".
+const QString DefaultMapPath = QStringLiteral("\\\\" TRASOBOT_SERVER_ADDRESS "\\soutez\\mapa01.txt");
+
+const QStringList Legend = {
+    QStringLiteral("Legenda"),
+    QStringLiteral("X   zakázané políčko"),
+    QStringLiteral(".   cesta"),
+    QStringLiteral(":   bezpečná, ale dlouhá cesta"),
+    QStringLiteral("S   start"),
+    QStringLiteral("C   cíl"),
+    QStringLiteral("A   místa, kde projel trasobot"),
+};
+
+const QString SansSerif = QStringLiteral("MS Sans Serif");
+const QString Monospace = QStringLiteral("Lucida Console");
+
+// Quiet colours that still tell walls from paths, and start, goal and track from everything, at a glance.
+void ColourMapCells(vcl::TStringGrid& grid)
+{
+    grid.SetCellColors(map::Wall, QColor(0x3b, 0x42, 0x52), QColor(0x8f, 0x98, 0xa8));
+    grid.SetCellColors(map::Path, QColor(0xf6, 0xf3, 0xec), QColor(0x9a, 0x95, 0x8a));
+    grid.SetCellColors(map::SafePath, QColor(0xd6, 0xe9, 0xcc), QColor(0x4f, 0x6e, 0x45));
+    grid.SetCellColors(map::Start, QColor(0x2f, 0x6f, 0xd0), QColor(0xff, 0xff, 0xff));
+    grid.SetCellColors(map::Goal, QColor(0xd2, 0x3f, 0x31), QColor(0xff, 0xff, 0xff));
+    grid.SetCellColors(map::Track, QColor(0xf2, 0xb6, 0x2e), QColor(0x4a, 0x34, 0x00));
+}
+
+// Shows the busy cursor while it lives; gone before an error box can show.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+template <class Control>
+Control* Create(TForm1* form, int left, int top, int width, int height)
+{
+    auto* control = new Control(form);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
+{
+    SetCaption(QStringLiteral("Řídící jednotka trasobotu"));
+    SetPosition(189, 168);
+    // The outer 1279 x 996 less a frame of 4 pixels each side and a caption bar of 19.
+    SetClientSize(1271, 969);
+    SetColor(vcl::ColorOf(vcl::TSystemColor::BtnFace));
+    setFont(vcl::FontOf(SansSerif, -11));
+
+    Label1 = Create<vcl::TLabel>(this, 1008, 8, 30, 13);
+    Label1->SetCaption(QStringLiteral("Mapa:"));
+    Label2 = Create<vcl::TLabel>(this, 1008, 256, 74, 13);
+    Label2->SetCaption(QStringLiteral("Rozměr políčka"));
+    LblX = Create<vcl::TLabel>(this, 1048, 296, 7, 13);
+    LblX->SetCaption(QStringLiteral("X"));
+    LblY = Create<vcl::TLabel>(this, 1064, 296, 7, 13);
+    LblY->SetCaption(QStringLiteral("Y"));
+    Label3 = Create<vcl::TLabel>(this, 1008, 296, 35, 13);
+    Label3->SetCaption(QStringLiteral("Pozice:"));
+    LblCil = Create<vcl::TLabel>(this, 1016, 384, 3, 13);
+    LblCil->SetCaption(QString());
+
+    SGMapa = Create<vcl::TStringGrid>(this, 0, 0, 1001, 969);
+    SGMapa->setFont(vcl::FontOf(SansSerif, -8));
+    SGMapa->Grid().SetColCount(255);
+    SGMapa->Grid().SetRowCount(255);
+    SGMapa->SetDefaultColWidth(15);
+    SGMapa->SetDefaultRowHeight(15);
+    ColourMapCells(*SGMapa);
+
+    EdtMapa = Create<vcl::TEdit>(this, 1000, 32, 153, 21);
+    EdtMapa->SetText(DefaultMapPath);
+
+    BtnProch = Create<vcl::TButton>(this, 1160, 32, 105, 25);
+    BtnProch->SetCaption(QStringLiteral("Procházet..."));
+
+    BtnNacist = Create<vcl::TButton>(this, 1000, 64, 265, 41);
+    BtnNacist->SetCaption(QStringLiteral("Načíst"));
+    BtnNacist->setFont(vcl::FontOf(SansSerif, -24));
+
+    MemoLegenda = Create<vcl::TMemo>(this, 1000, 112, 265, 97);
+    for (const QString& line : Legend)
+        MemoLegenda->Lines().Add(line);
+    MemoLegenda->SetEnabled(false);
+    MemoLegenda->SetColor(vcl::ColorOf(vcl::TSystemColor::Light3D));
+    MemoLegenda->setFont(vcl::FontOf(Monospace, -11));
+
+    MemoMapa = Create<vcl::TMemo>(this, 1184, 8, 41, 17);
+    MemoMapa->SetVisible(false);
+    MemoMapa->SetWordWrap(false);
+
+    BtnNajitTrasu = Create<vcl::TButton>(this, 1000, 216, 265, 25);
+    BtnNajitTrasu->SetCaption(QStringLiteral("Najít trasu"));
+    BtnNajitTrasu->SetEnabled(false);
+    BtnNajitTrasu->setFont(vcl::FontOf(SansSerif, -17));
+
+    SERozmer = Create<vcl::TSpinEdit>(this, 1088, 256, 49, 22);
+    SERozmer->SetMinValue(13);
+    SERozmer->SetMaxValue(20);
+    SERozmer->SetIncrement(1);
+    SERozmer->SetValue(15);
+
+    BtnZmenit = Create<vcl::TButton>(this, 1152, 256, 113, 25);
+    BtnZmenit->SetCaption(QStringLiteral("Změnit"));
+
+    MemoVystup = Create<vcl::TMemo>(this, 1136, 8, 41, 17);
+    MemoVystup->SetVisible(false);
+    MemoVystup->SetWordWrap(false);
+
+    BtnKrok = Create<vcl::TButton>(this, 1016, 336, 75, 25);
+    BtnKrok->SetCaption(QStringLiteral("Krok"));
+
+    OpenDialog1 = new vcl::TOpenDialog(this);
+
+    QWidget::setTabOrder(SGMapa, EdtMapa);
+    QWidget::setTabOrder(EdtMapa, BtnProch);
+    QWidget::setTabOrder(BtnProch, BtnNacist);
+    QWidget::setTabOrder(BtnNacist, MemoLegenda);
+    QWidget::setTabOrder(MemoLegenda, MemoMapa);
+    QWidget::setTabOrder(MemoMapa, BtnNajitTrasu);
+    QWidget::setTabOrder(BtnNajitTrasu, SERozmer);
+    QWidget::setTabOrder(SERozmer, BtnZmenit);
+    QWidget::setTabOrder(BtnZmenit, MemoVystup);
+    QWidget::setTabOrder(MemoVystup, BtnKrok);
+    SGMapa->setFocus();
+
+    // Attached after the design text is in place, so that setting it ran no handler.
+    EdtMapa->OnChange = [this](vcl::TObject* sender) { EdtMapaChange(sender); };
+    BtnProch->OnClick = [this](vcl::TObject* sender) { BtnProchClick(sender); };
+    BtnNacist->OnClick = [this](vcl::TObject* sender) { BtnNacistClick(sender); };
+    BtnNajitTrasu->OnClick = [this](vcl::TObject* sender) { BtnNajitTrasuClick(sender); };
+    BtnZmenit->OnClick = [this](vcl::TObject* sender) { BtnZmenitClick(sender); };
+    BtnKrok->OnClick = [this](vcl::TObject* sender) { BtnKrokClick(sender); };
+}
+
+void TForm1::EdtMapaChange(vcl::TObject*)
+{
+    BtnNacist->SetEnabled(!EdtMapa->Text().isEmpty());
+}
+
+void TForm1::BtnProchClick(vcl::TObject*)
+{
+    if (OpenDialog1->Execute())
+        EdtMapa->SetText(OpenDialog1->FileName());
+}
+
+void TForm1::BtnNacistClick(vcl::TObject*)
+{
+    BtnNajitTrasu->SetEnabled(false);
+    const BusyCursor busy;
+    MemoMapa->Lines().LoadFromFile(EdtMapa->Text());
+    if (map::LoadMapIntoGrid(MemoMapa->Lines(), SGMapa->Grid()))
+        BtnNajitTrasu->SetEnabled(true);
+}
+
+void TForm1::BtnNajitTrasuClick(vcl::TObject*)
+{
+    if (car::LocateStart(car::Car, SGMapa->Grid())) {
+        LblX->SetCaption(QString::number(car::Car.CarX));
+        LblY->SetCaption(QString::number(car::Car.CarY));
+    }
+}
+
+void TForm1::BtnZmenitClick(vcl::TObject*)
+{
+    const int size = SERozmer->Value();
+    if (size <= 0)
+        return;
+    SGMapa->SetDefaultColWidth(size);
+    SGMapa->SetDefaultRowHeight(size);
+}
+
+void TForm1::BtnKrokClick(vcl::TObject*)
+{
+    const car::StepOutcome outcome = car::Step(car::Car, SGMapa->Grid(), MemoVystup->Lines());
+    if (const char* status = car::StatusText(outcome))
+        LblCil->SetCaption(QString::fromUtf8(status));
+    if (outcome == car::StepOutcome::Goal)
+        car::SaveDriveLog(MemoVystup->Lines());
+}
