@@ -11,6 +11,9 @@ public:
     virtual ~ByteSource() = default;
     // Reads up to `size` bytes into `buffer`; returns how many, 0 at the end. Throws OpenError on failure.
     virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+    // How many bytes the source expects to serve in all, 0 when it cannot tell. Only a hint, for
+    // reserving memory once instead of growing it: the reads decide.
+    virtual std::size_t SizeHint() const { return 0; }
 };
 
 // Opens `path` for reading: a local path (relative to the current directory) or a share path.

@@ -12,7 +12,7 @@ namespace {
 
 class LocalFile final : public ByteSource {
 public:
-    LocalFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    LocalFile(int fd, std::string path, std::size_t size) : fd_(fd), path_(std::move(path)), size_(size) {}
     ~LocalFile() override { ::close(fd_); }
     LocalFile(const LocalFile&) = delete;
     LocalFile& operator=(const LocalFile&) = delete;
@@ -28,9 +28,12 @@ public:
         }
     }
 
+    std::size_t SizeHint() const override { return size_; }
+
 private:
     int fd_;
     std::string path_;
+    std::size_t size_;
 };
 
 } // namespace
@@ -50,7 +53,7 @@ std::unique_ptr<ByteSource> OpenLocalFile(const std::string& path)
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return std::make_unique<LocalFile>(fd, path);
+    return std::make_unique<LocalFile>(fd, path, static_cast<std::size_t>(info.st_size));
 }
 
 } // namespace files

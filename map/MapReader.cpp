@@ -7,7 +7,7 @@
 namespace map {
 namespace {
 
-constexpr std::size_t ChunkSize = 1u << 20;
+constexpr std::size_t ChunkSize = 64u * 1024u;
 
 // Splits a text arriving in chunks into lines. Keeps only what a line end needs from one chunk to the
 // next: whether a line is open and whether the last byte was a CR (whose LF then completes a CR LF).
@@ -80,8 +80,11 @@ private:
 TextLines ReadLines(files::ByteSource& source)
 {
     TextLines lines;
+    // The lines take about as many bytes as the file: one allocation instead of a dozen growing copies,
+    // each of which would touch fresh pages.
+    lines.Reserve(std::min(source.SizeHint(), TextCapacity));
     LineSplitter splitter(lines);
-    const auto buffer = std::make_unique<char[]>(ChunkSize);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(ChunkSize);
     std::size_t textSize = 0;
     for (;;) {
         const std::size_t got = source.Read(buffer.get(), ChunkSize);

@@ -33,6 +33,8 @@ public:
     // Extends the last line (or starts the first) by `part`; its length stays <= MaxLineLength.
     void AppendToLast(std::string_view part);
     void Clear();
+    // Makes room for `textBytes` bytes of lines, so that adding them allocates no more.
+    void Reserve(std::size_t textBytes) { text_.reserve(textBytes); }
     // Total bytes of all lines, line ends not counted.
     std::size_t TextSize() const { return text_.size(); }
 
