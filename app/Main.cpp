@@ -58,10 +58,12 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// A control of the window, named as in the design.
 template <class Control>
-Control* Create(TForm1* form, int left, int top, int width, int height)
+Control* Create(TForm1* form, const char* name, int left, int top, int width, int height)
 {
     auto* control = new Control(form);
+    control->setObjectName(QLatin1String(name));
     control->SetBounds(left, top, width, height);
     return control;
 }
@@ -70,6 +72,7 @@ Control* Create(TForm1* form, int left, int top, int width, int height)
 
 TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
 {
+    setObjectName(QStringLiteral("Form1"));
     SetCaption(QStringLiteral("Řídící jednotka trasobotu"));
     SetPosition(189, 168);
     // The outer 1279 x 996 less a frame of 4 pixels each side and a caption bar of 19.
@@ -77,20 +80,20 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     SetColor(vcl::ColorOf(vcl::TSystemColor::BtnFace));
     setFont(vcl::FontOf(SansSerif, -11));
 
-    Label1 = Create<vcl::TLabel>(this, 1008, 8, 30, 13);
+    Label1 = Create<vcl::TLabel>(this, "Label1", 1008, 8, 30, 13);
     Label1->SetCaption(QStringLiteral("Mapa:"));
-    Label2 = Create<vcl::TLabel>(this, 1008, 256, 74, 13);
+    Label2 = Create<vcl::TLabel>(this, "Label2", 1008, 256, 74, 13);
     Label2->SetCaption(QStringLiteral("Rozměr políčka"));
-    LblX = Create<vcl::TLabel>(this, 1048, 296, 7, 13);
+    LblX = Create<vcl::TLabel>(this, "LblX", 1048, 296, 7, 13);
     LblX->SetCaption(QStringLiteral("X"));
-    LblY = Create<vcl::TLabel>(this, 1064, 296, 7, 13);
+    LblY = Create<vcl::TLabel>(this, "LblY", 1064, 296, 7, 13);
     LblY->SetCaption(QStringLiteral("Y"));
-    Label3 = Create<vcl::TLabel>(this, 1008, 296, 35, 13);
+    Label3 = Create<vcl::TLabel>(this, "Label3", 1008, 296, 35, 13);
     Label3->SetCaption(QStringLiteral("Pozice:"));
-    LblCil = Create<vcl::TLabel>(this, 1016, 384, 3, 13);
+    LblCil = Create<vcl::TLabel>(this, "LblCil", 1016, 384, 3, 13);
     LblCil->SetCaption(QString());
 
-    SGMapa = Create<vcl::TStringGrid>(this, 0, 0, 1001, 969);
+    SGMapa = Create<vcl::TStringGrid>(this, "SGMapa", 0, 0, 1001, 969);
     SGMapa->setFont(vcl::FontOf(SansSerif, -8));
     SGMapa->Grid().SetColCount(255);
     SGMapa->Grid().SetRowCount(255);
@@ -98,49 +101,50 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     SGMapa->SetDefaultRowHeight(15);
     ColourMapCells(*SGMapa);
 
-    EdtMapa = Create<vcl::TEdit>(this, 1000, 32, 153, 21);
+    EdtMapa = Create<vcl::TEdit>(this, "EdtMapa", 1000, 32, 153, 21);
     EdtMapa->SetText(DefaultMapPath);
 
-    BtnProch = Create<vcl::TButton>(this, 1160, 32, 105, 25);
+    BtnProch = Create<vcl::TButton>(this, "BtnProch", 1160, 32, 105, 25);
     BtnProch->SetCaption(QStringLiteral("Procházet..."));
 
-    BtnNacist = Create<vcl::TButton>(this, 1000, 64, 265, 41);
+    BtnNacist = Create<vcl::TButton>(this, "BtnNacist", 1000, 64, 265, 41);
     BtnNacist->SetCaption(QStringLiteral("Načíst"));
     BtnNacist->setFont(vcl::FontOf(SansSerif, -24));
 
-    MemoLegenda = Create<vcl::TMemo>(this, 1000, 112, 265, 97);
+    MemoLegenda = Create<vcl::TMemo>(this, "MemoLegenda", 1000, 112, 265, 97);
     for (const QString& line : Legend)
         MemoLegenda->Lines().Add(line);
     MemoLegenda->SetEnabled(false);
     MemoLegenda->SetColor(vcl::ColorOf(vcl::TSystemColor::Light3D));
     MemoLegenda->setFont(vcl::FontOf(Monospace, -11));
 
-    MemoMapa = Create<vcl::TMemo>(this, 1184, 8, 41, 17);
+    MemoMapa = Create<vcl::TMemo>(this, "MemoMapa", 1184, 8, 41, 17);
     MemoMapa->SetVisible(false);
     MemoMapa->SetWordWrap(false);
 
-    BtnNajitTrasu = Create<vcl::TButton>(this, 1000, 216, 265, 25);
+    BtnNajitTrasu = Create<vcl::TButton>(this, "BtnNajitTrasu", 1000, 216, 265, 25);
     BtnNajitTrasu->SetCaption(QStringLiteral("Najít trasu"));
     BtnNajitTrasu->SetEnabled(false);
     BtnNajitTrasu->setFont(vcl::FontOf(SansSerif, -17));
 
-    SERozmer = Create<vcl::TSpinEdit>(this, 1088, 256, 49, 22);
+    SERozmer = Create<vcl::TSpinEdit>(this, "SERozmer", 1088, 256, 49, 22);
     SERozmer->SetMinValue(13);
     SERozmer->SetMaxValue(20);
     SERozmer->SetIncrement(1);
     SERozmer->SetValue(15);
 
-    BtnZmenit = Create<vcl::TButton>(this, 1152, 256, 113, 25);
+    BtnZmenit = Create<vcl::TButton>(this, "BtnZmenit", 1152, 256, 113, 25);
     BtnZmenit->SetCaption(QStringLiteral("Změnit"));
 
-    MemoVystup = Create<vcl::TMemo>(this, 1136, 8, 41, 17);
+    MemoVystup = Create<vcl::TMemo>(this, "MemoVystup", 1136, 8, 41, 17);
     MemoVystup->SetVisible(false);
     MemoVystup->SetWordWrap(false);
 
-    BtnKrok = Create<vcl::TButton>(this, 1016, 336, 75, 25);
+    BtnKrok = Create<vcl::TButton>(this, "BtnKrok", 1016, 336, 75, 25);
     BtnKrok->SetCaption(QStringLiteral("Krok"));
 
     OpenDialog1 = new vcl::TOpenDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
 
     QWidget::setTabOrder(SGMapa, EdtMapa);
     QWidget::setTabOrder(EdtMapa, BtnProch);

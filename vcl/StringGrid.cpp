@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 
 #include "vcl/Windows1250.h"
 
@@ -95,13 +96,36 @@ int TStringGrid::FullyVisibleRows() const
 
 void TStringGrid::UpdateScrollBars()
 {
+    // Decide on the bars from the whole area first: a map that fits without them gets none, even
+    // though with both bars shown it would seem to need each of them.
+    const QRect area = contentsRect();
+    const int barExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const long long mapWidth = static_cast<long long>(grid_.ColCount()) * PitchX() - LineWidth;
+    const long long mapHeight = static_cast<long long>(grid_.RowCount()) * PitchY() - LineWidth;
+    int width = area.width();
+    int height = area.height();
+    bool horizontalNeeded = mapWidth > width;
+    bool verticalNeeded = mapHeight > height;
+    if (horizontalNeeded)
+        height -= barExtent;
+    if (!verticalNeeded && mapHeight > height)
+        verticalNeeded = true;
+    if (verticalNeeded)
+        width -= barExtent;
+    if (!horizontalNeeded && mapWidth > width) {
+        horizontalNeeded = true;
+        height -= barExtent;
+    }
+    const int cols = std::max(1, (width + LineWidth) / PitchX());
+    const int rows = std::max(1, (height + LineWidth) / PitchY());
+
     QScrollBar* horizontal = horizontalScrollBar();
-    horizontal->setRange(0, std::max(0, grid_.ColCount() - FullyVisibleCols()));
-    horizontal->setPageStep(FullyVisibleCols());
+    horizontal->setRange(0, horizontalNeeded ? std::max(1, grid_.ColCount() - cols) : 0);
+    horizontal->setPageStep(cols);
     horizontal->setSingleStep(1);
     QScrollBar* vertical = verticalScrollBar();
-    vertical->setRange(0, std::max(0, grid_.RowCount() - FullyVisibleRows()));
-    vertical->setPageStep(FullyVisibleRows());
+    vertical->setRange(0, verticalNeeded ? std::max(1, grid_.RowCount() - rows) : 0);
+    vertical->setPageStep(rows);
     vertical->setSingleStep(1);
 }
 

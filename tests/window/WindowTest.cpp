@@ -153,75 +153,56 @@ void WindowTest::WindowMatchesItsDesign()
 
 void WindowTest::Design_data()
 {
-    QTest::addColumn<QWidget*>("control");
     QTest::addColumn<QRect>("bounds"); // a label's size follows its caption: only its position counts
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("visible");
     QTest::addColumn<int>("fontPixels");
-
-    // init() has not run yet for the data: build a window only to name the rows' controls by.
-    auto* f = form_ ? form_ : new TForm1();
-    if (!form_)
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, f, [f] { delete f; });
-    auto row = [](const char* name, QWidget* control, QRect bounds, const QString& caption, bool visible, int fontPixels) {
-        QTest::newRow(name) << control << bounds << caption << visible << fontPixels;
+    auto row = [](const char* name, QRect bounds, const QString& caption, bool visible, int fontPixels) {
+        QTest::newRow(name) << bounds << caption << visible << fontPixels;
     };
-    row("Label1", f->Label1, {1008, 8, 0, 0}, "Mapa:", true, 11);
-    row("Label2", f->Label2, {1008, 256, 0, 0}, "Rozměr políčka", true, 11);
-    row("LblX", f->LblX, {1048, 296, 0, 0}, "X", true, 11);
-    row("LblY", f->LblY, {1064, 296, 0, 0}, "Y", true, 11);
-    row("Label3", f->Label3, {1008, 296, 0, 0}, "Pozice:", true, 11);
-    row("LblCil", f->LblCil, {1016, 384, 0, 0}, "", true, 11);
-    row("SGMapa", f->SGMapa, {0, 0, 1001, 969}, "", true, 8);
-    row("EdtMapa", f->EdtMapa, {1000, 32, 153, 21}, "\\\\" TRASOBOT_SERVER_ADDRESS "\\soutez\\mapa01.txt", true, 11);
-    row("BtnProch", f->BtnProch, {1160, 32, 105, 25}, "Procházet...", true, 11);
-    row("BtnNacist", f->BtnNacist, {1000, 64, 265, 41}, "Načíst", true, 24);
-    row("MemoLegenda", f->MemoLegenda, {1000, 112, 265, 97}, "", true, 11);
-    row("MemoMapa", f->MemoMapa, {1184, 8, 41, 17}, "", false, 11);
-    row("BtnNajitTrasu", f->BtnNajitTrasu, {1000, 216, 265, 25}, "Najít trasu", true, 17);
-    row("SERozmer", f->SERozmer, {1088, 256, 49, 22}, "15", true, 11);
-    row("BtnZmenit", f->BtnZmenit, {1152, 256, 113, 25}, "Změnit", true, 11);
-    row("MemoVystup", f->MemoVystup, {1136, 8, 41, 17}, "", false, 11);
-    row("BtnKrok", f->BtnKrok, {1016, 336, 75, 25}, "Krok", true, 11);
+    row("Label1", {1008, 8, 0, 0}, "Mapa:", true, 11);
+    row("Label2", {1008, 256, 0, 0}, "Rozměr políčka", true, 11);
+    row("LblX", {1048, 296, 0, 0}, "X", true, 11);
+    row("LblY", {1064, 296, 0, 0}, "Y", true, 11);
+    row("Label3", {1008, 296, 0, 0}, "Pozice:", true, 11);
+    row("LblCil", {1016, 384, 0, 0}, "", true, 11);
+    row("SGMapa", {0, 0, 1001, 969}, "", true, 8);
+    row("EdtMapa", {1000, 32, 153, 21}, "\\\\" TRASOBOT_SERVER_ADDRESS "\\soutez\\mapa01.txt", true, 11);
+    row("BtnProch", {1160, 32, 105, 25}, "Procházet...", true, 11);
+    row("BtnNacist", {1000, 64, 265, 41}, "Načíst", true, 24);
+    row("MemoLegenda", {1000, 112, 265, 97}, "", true, 11);
+    row("MemoMapa", {1184, 8, 41, 17}, "", false, 11);
+    row("BtnNajitTrasu", {1000, 216, 265, 25}, "Najít trasu", true, 17);
+    row("SERozmer", {1088, 256, 49, 22}, "15", true, 11);
+    row("BtnZmenit", {1152, 256, 113, 25}, "Změnit", true, 11);
+    row("MemoVystup", {1136, 8, 41, 17}, "", false, 11);
+    row("BtnKrok", {1016, 336, 75, 25}, "Krok", true, 11);
 }
 
 void WindowTest::Design()
 {
-    QFETCH(QWidget*, control);
     QFETCH(QRect, bounds);
     QFETCH(QString, caption);
     QFETCH(bool, visible);
     QFETCH(int, fontPixels);
-    // The rows name the controls of the window built for the data; find the same one in this window.
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    QWidget* mine = nullptr;
-    for (QWidget* candidate : {static_cast<QWidget*>(form_->Label1), static_cast<QWidget*>(form_->Label2),
-                               static_cast<QWidget*>(form_->LblX), static_cast<QWidget*>(form_->LblY),
-                               static_cast<QWidget*>(form_->Label3), static_cast<QWidget*>(form_->LblCil),
-                               static_cast<QWidget*>(form_->SGMapa), static_cast<QWidget*>(form_->EdtMapa),
-                               static_cast<QWidget*>(form_->BtnProch), static_cast<QWidget*>(form_->BtnNacist),
-                               static_cast<QWidget*>(form_->MemoLegenda), static_cast<QWidget*>(form_->MemoMapa),
-                               static_cast<QWidget*>(form_->BtnNajitTrasu), static_cast<QWidget*>(form_->SERozmer),
-                               static_cast<QWidget*>(form_->BtnZmenit), static_cast<QWidget*>(form_->MemoVystup),
-                               static_cast<QWidget*>(form_->BtnKrok)}) {
-        if (candidate->metaObject() == control->metaObject() && candidate->geometry().topLeft() == bounds.topLeft()
-            && candidate->geometry().size() == (bounds.width() ? bounds.size() : candidate->size()))
-            mine = candidate;
-    }
-    QVERIFY2(mine, qPrintable(name + QStringLiteral(" is not where the design puts it")));
-    QCOMPARE(mine->isVisibleTo(form_), visible);
-    QCOMPARE(QFontInfo(mine->font()).pixelSize(), fontPixels);
+    auto* control = form_->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(control);
+    QCOMPARE(control->pos(), bounds.topLeft());
+    if (bounds.width() > 0)
+        QCOMPARE(control->size(), bounds.size());
+    QCOMPARE(control->isVisibleTo(form_), visible);
+    QCOMPARE(QFontInfo(control->font()).pixelSize(), fontPixels);
 
     QString shown;
-    if (auto* label = dynamic_cast<vcl::TLabel*>(mine)) {
+    if (auto* label = dynamic_cast<vcl::TLabel*>(control)) {
         shown = label->Caption();
         // A label is never narrower than its caption.
         QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(shown));
-    } else if (auto* button = dynamic_cast<vcl::TButton*>(mine)) {
+    } else if (auto* button = dynamic_cast<vcl::TButton*>(control)) {
         shown = button->Caption();
-    } else if (auto* edit = dynamic_cast<vcl::TEdit*>(mine)) {
+    } else if (auto* edit = dynamic_cast<vcl::TEdit*>(control)) {
         shown = edit->Text();
-    } else if (auto* spin = dynamic_cast<vcl::TSpinEdit*>(mine)) {
+    } else if (auto* spin = dynamic_cast<vcl::TSpinEdit*>(control)) {
         shown = spin->Text();
     }
     QCOMPARE(shown, caption);
@@ -497,12 +478,13 @@ void WindowTest::ErrorBoxAfterAFailedLoad()
     QTest::mouseClick(form_->BtnNacist, Qt::LeftButton);
     QVERIFY(form_->BtnNajitTrasu->Enabled());
 
-    // The design's path names a share that cannot be reached here.
-    form_->EdtMapa->SetText(QStringLiteral("\\\\" TRASOBOT_SERVER_ADDRESS "\\soutez\\mapa01.txt"));
+    // A path ending in a letter: the box adds the full stop.
+    const QString missing = folder.filePath(QStringLiteral("chybí"));
+    form_->EdtMapa->SetText(missing);
     const SeenBox box = ClickExpectingErrorBox(form_->BtnNacist);
     QCOMPARE(box.title, QStringLiteral("Tst_window"));
     QCOMPARE(box.title, vcl::Application->Title());
-    QCOMPARE(box.text, QStringLiteral("Cannot open file \\\\" TRASOBOT_SERVER_ADDRESS "\\soutez\\mapa01.txt."));
+    QCOMPARE(box.text, QStringLiteral("Cannot open file ") + missing + QLatin1Char('.'));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, 1);
     QVERIFY(!form_->BtnNajitTrasu->Enabled());

@@ -1,0 +1,61 @@
+# Sourced by the end-to-end scripts: a private X server and the program in it, both stopped by their
+# process ids when the script exits, however it exits.
+#   StartXServer            starts Xvfb on a free display; sets DISPLAY
+#   StartProgram <program>  starts it in the current directory; sets WINDOW to its main window's id
+#   Click <x> <y>           clicks at a point of the main window (pixels within it)
+
+xvfbPid=
+programPid=
+sessionDir=$(mktemp -d)
+
+StopSession() {
+    if [ -n "$programPid" ]; then
+        kill "$programPid" 2>/dev/null || true
+        wait "$programPid" 2>/dev/null || true
+    fi
+    if [ -n "$xvfbPid" ]; then
+        kill "$xvfbPid" 2>/dev/null || true
+        wait "$xvfbPid" 2>/dev/null || true
+    fi
+    rm -rf "$sessionDir"
+}
+trap StopSession EXIT
+
+StartXServer() {
+    # Xvfb picks a free display itself and writes its number to the descriptor once it takes clients.
+    Xvfb -displayfd 3 -screen 0 1600x1300x24 -nolisten tcp 3>"$sessionDir/display" >"$sessionDir/xvfb.log" 2>&1 &
+    xvfbPid=$!
+    for _ in $(seq 200); do
+        [ -s "$sessionDir/display" ] && break
+        kill -0 "$xvfbPid" 2>/dev/null || { cat "$sessionDir/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+        sleep 0.05
+    done
+    [ -s "$sessionDir/display" ] || { echo "Xvfb gave no display" >&2; exit 1; }
+    export DISPLAY=":$(tr -d '[:space:]' <"$sessionDir/display")"
+}
+
+StartProgram() {
+    mkdir -m 700 "$sessionDir/runtime"
+    # Pixel positions below are the window's own: no desktop scaling.
+    env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 XDG_RUNTIME_DIR="$sessionDir/runtime" \
+        "$1" >"$sessionDir/program.log" 2>&1 &
+    programPid=$!
+    WINDOW=$(timeout 30 xdotool search --sync --onlyvisible --name 'trasobotu' | head -n 1) || true
+    if [ -z "$WINDOW" ]; then
+        cat "$sessionDir/program.log" >&2
+        echo "the main window did not appear" >&2
+        exit 1
+    fi
+    xdotool windowfocus --sync "$WINDOW"
+}
+
+Click() {
+    # No --sync: it waits for the pointer to move, which it does not when it is already there. The
+    # server keeps the events in order, and the program handles them in that order.
+    xdotool mousemove --window "$WINDOW" "$1" "$2" click 1
+}
+
+# The program is still running (it did not crash on the way).
+ProgramAlive() {
+    kill -0 "$programPid" 2>/dev/null
+}
