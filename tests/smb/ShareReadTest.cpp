@@ -1,0 +1,292 @@
+// Maps read from a real Samba server on 127.0.0.1, over smb:// URLs with the server's own port.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <libsmbclient.h>
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ShareServer.h"
+#include "files/ByteSource.h"
+#include "files/Errors.h"
+#include "files/SmbFile.h"
+#include "map/Grid.h"
+#include "map/MapLoad.h"
+#include "map/MapReader.h"
+
+namespace {
+
+using share_testing::ClientHome;
+using share_testing::FreePort;
+using share_testing::Relay;
+using share_testing::SambaServer;
+using share_testing::ScratchFolder;
+using share_testing::SilentServer;
+using share_testing::WriteFile;
+using Lines = std::vector<std::string>;
+
+// Folder and file names with spaces and Czech letters, in UTF-8 as a Linux desktop types them.
+const std::string CzechFolder = "Sout\xC4\x9B\xC5\xBEn\xC3\xAD mapy";                                 // Soutěžní mapy
+const std::string CzechFile = "Mapa \xC4\x8D. 1 \xE2\x80\x93 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD.txt"; // Mapa č. 1 – žluťoučký.txt
+
+Lines LinesOf(const map::TextLines& lines)
+{
+    Lines result;
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+        result.emplace_back(lines.Line(i));
+    return result;
+}
+
+std::string Url(std::uint16_t port, const std::string& rest, const std::string& host = "127.0.0.1")
+{
+    return "smb://" + host + ":" + std::to_string(port) + "/" + rest;
+}
+
+// A map of `rows` lines of `cols` characters, CR LF after each, every cell telling its place.
+std::string MapText(int cols, int rows)
+{
+    std::string text;
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < cols; ++col)
+            text.push_back(static_cast<char>('A' + (row * 7 + col) % 26));
+        text += "\r\n";
+    }
+    return text;
+}
+
+void ExpectCannotOpen(const std::string& path)
+{
+    try {
+        files::OpenForReading(path);
+        ADD_FAILURE() << "opened " << path;
+    } catch (const files::OpenError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+    }
+}
+
+// Reads the source to its end in reads of `chunk` bytes, counting in `total` what came before it ended
+// or failed. The failure is passed on.
+void Drain(files::ByteSource& source, std::size_t chunk, std::size_t& total)
+{
+    std::vector<char> buffer(chunk);
+    total = 0;
+    while (const std::size_t got = source.Read(buffer.data(), buffer.size()))
+        total += got;
+}
+
+// One server for all cases of a test program: started before the first case, stopped after the last.
+class Share : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        try {
+            scratch_ = std::make_unique<ScratchFolder>();
+            server_ = std::make_unique<SambaServer>(scratch_->Path(), std::vector<std::uint16_t>{FreePort()});
+            home_ = std::make_unique<ClientHome>(scratch_->Path());
+            const auto folder = server_->ReadOnlyFolder();
+            WriteFile(folder / "mapa01.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n");
+            WriteFile(folder / CzechFolder / CzechFile, "XXXX\nXSCX\nXXXX\n");
+            WriteFile(folder / "tajna.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n", 0000);
+        } catch (const std::exception& error) {
+            startError_ = error.what();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        home_.reset();
+        server_.reset();
+        scratch_.reset();
+    }
+    void SetUp() override
+    {
+        if (!startError_.empty())
+            GTEST_FAIL() << startError_;
+    }
+
+    static std::uint16_t Port() { return server_->Port(); }
+
+    static inline std::unique_ptr<ScratchFolder> scratch_;
+    static inline std::unique_ptr<SambaServer> server_;
+    static inline std::unique_ptr<ClientHome> home_;
+    static inline std::string startError_;
+};
+
+struct MapCase {
+    const char* name;
+    std::string host;
+    std::string rest; // the URL after host:port/
+    Lines lines;
+    friend void PrintTo(const MapCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ShareMaps : public Share, public testing::WithParamInterface<MapCase> {};
+
+} // namespace
+
+TEST_P(ShareMaps, ReadLikeALocalFile)
+{
+    const MapCase& c = GetParam();
+    EXPECT_EQ(LinesOf(map::ReadMapFile(Url(Port(), c.rest, c.host))), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, ShareMaps,
+    testing::Values(
+        MapCase{"by_address", "127.0.0.1", "soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
+        MapCase{"by_host_name", "localhost", "soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
+        MapCase{"share_name_in_capitals", "127.0.0.1", "SOUTEZ/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
+        MapCase{"czech_names_as_typed", "127.0.0.1", "soutez/" + CzechFolder + "/" + CzechFile,
+                {"XXXX", "XSCX", "XXXX"}},
+        MapCase{"czech_names_percent_encoded", "127.0.0.1",
+                "soutez/Sout%C4%9B%C5%BEn%C3%AD%20mapy/Mapa%20%C4%8D.%201%20%E2%80%93%20%C5%BElu%C5%A5ou%C4%8Dk%C3%BD.txt",
+                {"XXXX", "XSCX", "XXXX"}}),
+    [](const testing::TestParamInfo<MapCase>& param) { return std::string(param.param.name); });
+
+TEST_F(Share, EveryFailureIsCannotOpenWithThePathAsTyped)
+{
+    const std::uint16_t down = FreePort();
+    for (const std::string& path : {
+             Url(Port(), "soutez/nenimapa.txt"),                     // missing file
+             Url(Port(), "soutez/neni/mapa01.txt"),                  // missing folder
+             Url(Port(), "nenisdileni/mapa01.txt"),                  // missing share
+             Url(Port(), "soutez/" + CzechFolder),                   // a folder
+             Url(Port(), "soutez/tajna.txt"),                        // no read permission for the guest
+             Url(down, "soutez/mapa01.txt"),                         // nothing listens: server down
+             "smb://guest@127.0.0.1:" + std::to_string(Port()) + "/soutez/mapa01.txt", // credentials in the path
+         })
+        ExpectCannotOpen(path);
+}
+
+// How long a load may keep the window waiting on a server that says nothing: one timeout and a little.
+// (libsmbclient left to itself waits 20 s for some of these, and a timeout again for every step after.)
+constexpr auto LongestWait = std::chrono::milliseconds(files::ShareTimeoutMs * 3 / 2);
+
+std::chrono::milliseconds Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+// Each case waits out the timeout once.
+TEST_F(Share, ASilentServerIsGivenUpWithinTheTimeout)
+{
+    for (const bool accepting : {true, false}) {
+        SilentServer silent(accepting);
+        const auto start = std::chrono::steady_clock::now();
+        ExpectCannotOpen(Url(silent.Port(), "soutez/mapa01.txt"));
+        const auto waited = Since(start);
+        std::cout << (accepting ? "accepts, never answers: " : "never accepts: ") << waited.count() << " ms\n";
+        EXPECT_LT(waited, LongestWait) << (accepting ? "accepting" : "not accepting");
+    }
+}
+
+// A server that answers the first requests and then falls silent: in the negotiation, the logon, the
+// share, the open, the read or the close. The load fails or succeeds, but within one timeout.
+TEST_F(Share, AServerFallingSilentAtAnyPointCostsOneTimeout)
+{
+    const std::string rest = "soutez/mapa01.txt";
+    std::size_t exchange = 0;
+    {
+        Relay counting(Port(), Relay::Fault::None, 0);
+        map::ReadMapFile(Url(counting.Port(), rest));
+        exchange = counting.BytesFromTarget();
+    }
+    for (const std::size_t eighths : {1, 3, 5, 7}) {
+        const std::size_t silentAfter = exchange * eighths / 8;
+        Relay relay(Port(), Relay::Fault::Stall, silentAfter);
+        const std::string path = Url(relay.Port(), rest);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            map::ReadMapFile(path);
+        } catch (const files::OpenError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+        }
+        EXPECT_LT(Since(start), LongestWait) << "silent after " << silentAfter << " of " << exchange << " bytes";
+    }
+}
+
+TEST_F(Share, AConnectionThatBreaksInTheMiddleOfTheFileIsCannotOpen)
+{
+    constexpr std::size_t FileSize = 8u << 20;
+    WriteFile(server_->ReadOnlyFolder() / "dlouha.txt", std::string(FileSize, '.'));
+    for (const Relay::Fault fault : {Relay::Fault::Cut, Relay::Fault::Stall}) {
+        const char* name = fault == Relay::Fault::Cut ? "cut" : "stalled";
+        Relay relay(Port(), fault, 2u << 20);
+        const std::string path = Url(relay.Port(), "soutez/dlouha.txt");
+        const auto start = std::chrono::steady_clock::now();
+        std::size_t total = 0;
+        try {
+            auto source = files::OpenForReading(path);
+            Drain(*source, 1u << 20, total);
+            ADD_FAILURE() << "read the whole file through a " << name << " connection";
+        } catch (const files::OpenError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+        }
+        // Including closing the file, once the source is gone.
+        EXPECT_LT(Since(start), LongestWait) << name;
+        EXPECT_LT(total, FileSize) << name;
+    }
+}
+
+TEST_F(Share, TheLargestMapLoadsWhole)
+{
+    const std::string text = MapText(4096, 255);
+    WriteFile(server_->ReadOnlyFolder() / "velka.txt", text);
+    const map::TextLines lines = map::ReadMapFile(Url(Port(), "soutez/velka.txt"));
+    WriteFile(scratch_->Path() / "velka.txt", text);
+    EXPECT_EQ(lines, map::ReadMapFile((scratch_->Path() / "velka.txt").string()));
+
+    map::Grid grid;
+    ASSERT_TRUE(map::LoadMapIntoGrid(lines, grid));
+    EXPECT_EQ(grid.ColCount(), 4096);
+    EXPECT_EQ(grid.RowCount(), 255);
+    EXPECT_EQ(grid.Cell(4095, 254), text[254 * 4098 + 4095]);
+}
+
+// The share hands the reader the text in pieces, so an oversized file is refused after a little more
+// than the capacity has crossed the wire, not after all of it.
+TEST_F(Share, TooMuchTextStopsTheTransfer)
+{
+    constexpr std::size_t FileSize = 48u << 20;
+    WriteFile(server_->ReadOnlyFolder() / "obri.txt", std::string(FileSize, '\n'));
+    Relay relay(Port(), Relay::Fault::None, 0);
+    EXPECT_THROW(map::ReadMapFile(Url(relay.Port(), "soutez/obri.txt")), map::CapacityError);
+    EXPECT_LT(relay.BytesFromTarget(), map::TextCapacity + (8u << 20));
+}
+
+// The map is opened sharing reading only, so a file that another program is writing is refused.
+TEST_F(Share, AFileHeldOpenForWritingIsRefused)
+{
+    WriteFile(server_->WritableFolder() / "rozepsana.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n", 0666);
+    const std::string path = Url(Port(), "zapis/rozepsana.txt");
+
+    SMBCCTX* writer = smbc_new_context();
+    ASSERT_NE(smbc_init_context(writer), nullptr);
+    SMBCFILE* held = smbc_getFunctionOpen(writer)(writer, path.c_str(), O_WRONLY, 0);
+    ASSERT_NE(held, nullptr) << "the writer could not open the file";
+    ExpectCannotOpen(path);
+    smbc_getFunctionClose(writer)(writer, held);
+    smbc_free_context(writer, 1);
+
+    EXPECT_EQ(LinesOf(map::ReadMapFile(path)), (Lines{"XXXXX", "XS.CX", "XXXXX"}));
+}
+
+// The user's client configuration asks for all the library can say; the terminal still hears nothing.
+TEST_F(Share, NothingOfTheLibraryReachesTheTerminal)
+{
+    ScratchFolder noisy;
+    ClientHome home(noisy.Path(), "log level = 10\nno such parameter = yes\n");
+    // The library's logging as in a fresh process, before anything of ours has touched it.
+    smbc_setLogCallback(nullptr, nullptr, nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    map::ReadMapFile(Url(Port(), "soutez/mapa01.txt"));
+    EXPECT_THROW(map::ReadMapFile(Url(Port(), "soutez/nenimapa.txt")), files::OpenError);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+}

@@ -1,0 +1,124 @@
+#pragma once
+// What the share tests run against: a real smbd on 127.0.0.1 with a configuration and state folders of
+// its own, a client HOME of its own, and small TCP stand-ins for servers that misbehave.
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace share_testing {
+
+// A fresh folder under the system's temporary folder (readable by all, so that the guest account can
+// reach the shared folder inside it), removed with everything in it at the end.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes `bytes` to `file`, creating its folders, and gives the file `mode`.
+void WriteFile(const std::filesystem::path& file, std::string_view bytes, unsigned mode = 0644);
+
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+std::uint16_t FreePort();
+// True when this process may bind 127.0.0.1:`port` (a privileged port needs root, a taken one fails).
+bool CanBind(std::uint16_t port);
+
+// smbd in a session of its own, serving from folders under `root`:
+//   "soutez" - read-only guest share of root/soutez
+//   "zapis"  - writable guest share of root/zapis
+// It listens on 127.0.0.1 only, at `ports`. The destructor stops it by its process id: SIGTERM to its
+// process group, then SIGKILL to whatever of the group is left.
+class SambaServer {
+public:
+    SambaServer(const std::filesystem::path& root, std::vector<std::uint16_t> ports);
+    ~SambaServer();
+    SambaServer(const SambaServer&) = delete;
+    SambaServer& operator=(const SambaServer&) = delete;
+
+    std::filesystem::path ReadOnlyFolder() const { return root_ / "soutez"; }
+    std::filesystem::path WritableFolder() const { return root_ / "zapis"; }
+    std::uint16_t Port() const { return ports_.front(); }
+    // The server's own output so far, for failure messages.
+    std::string Output() const;
+
+private:
+    void Stop();
+
+    std::filesystem::path root_;
+    std::vector<std::uint16_t> ports_;
+    pid_t pid_ = -1;
+};
+
+// The client side's own HOME under `root`: .smb/smb.conf resolves names through the hosts file only (no
+// broadcast ever leaves the machine) and keeps libsmbclient's caches in `root`; `extraGlobals` adds
+// lines to its [global] section. HOME and KRB5CCNAME point there for the object's lifetime.
+class ClientHome {
+public:
+    explicit ClientHome(const std::filesystem::path& root, std::string_view extraGlobals = {});
+    ~ClientHome();
+    ClientHome(const ClientHome&) = delete;
+    ClientHome& operator=(const ClientHome&) = delete;
+
+private:
+    std::string oldHome_;
+    std::string oldCcache_;
+    bool hadHome_ = false;
+    bool hadCcache_ = false;
+};
+
+// A socket on 127.0.0.1 that never says a word: with `accepting`, connections complete and then hear
+// nothing; without, its queue is full from the start, so a new connection is never accepted.
+class SilentServer {
+public:
+    explicit SilentServer(bool accepting);
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    std::uint16_t Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// Passes TCP connections on to 127.0.0.1:`target`, counting the bytes that come back from the target.
+// Once `faultAfter` bytes have come back, Cut closes the connection and Stall stops passing anything on
+// while keeping the connection open.
+class Relay {
+public:
+    enum class Fault { None, Cut, Stall };
+    Relay(std::uint16_t target, Fault fault, std::size_t faultAfter);
+    ~Relay();
+    Relay(const Relay&) = delete;
+    Relay& operator=(const Relay&) = delete;
+    std::uint16_t Port() const { return port_; }
+    std::size_t BytesFromTarget() const { return fromTarget_; }
+
+private:
+    void Run();
+    void Serve(int client);
+
+    std::uint16_t target_;
+    Fault fault_;
+    std::size_t faultAfter_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<std::size_t> fromTarget_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace share_testing
