@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
+#include <QTextCursor>
 
 #include "app/Main.h"
 #include "car/CarState.h"
@@ -136,7 +137,10 @@ void WindowTest::WindowMatchesItsDesign()
     QCOMPARE(form_->MemoLegenda->Lines().Count(), std::size_t{7});
     QVERIFY(QFontInfo(form_->MemoLegenda->font()).fixedPitch());
     QCOMPARE(QFontInfo(form_->MemoLegenda->font()).pixelSize(), 11);
-    QVERIFY(!form_->MemoLegenda->verticalScrollBar()->isVisible());
+    // All seven lines fit: the end of the last one lies inside the memo.
+    QTextCursor end(form_->MemoLegenda->document());
+    end.movePosition(QTextCursor::End);
+    QVERIFY(form_->MemoLegenda->cursorRect(end).bottom() < form_->MemoLegenda->viewport()->height());
 
     const map::Grid& grid = form_->SGMapa->Grid();
     QCOMPARE(grid.ColCount(), 255);
