@@ -72,9 +72,8 @@ QString TitleForProgramFile(const QString& programFile)
         name.truncate(dot);
     if (name.isEmpty())
         return name;
-    // Our program files are lower-case by custom; the first letter is capitalised so the title reads
-    // as the program's name.
-    return name.left(1).toUpper() + name.mid(1).toLower();
+    // The first character stays as it is; the rest reads in lower case.
+    return name.left(1) + name.mid(1).toLower();
 }
 
 QString ErrorBoxText(const QString& message)

@@ -33,8 +33,8 @@ public:
 
     QWidget* MainForm() const { return mainForm_; }
 
-    // The program file's name, without folder, cut at its first '.', first character upper-case and the
-    // rest lower-case.
+    // The program file's name, without folder, cut at its first '.', every character after the first in
+    // lower case.
     QString Title() const;
 
     // The standard error box for an error that escaped a handler: modal, stop icon, one OK button,

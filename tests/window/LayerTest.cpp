@@ -72,12 +72,12 @@ void LayerTest::Title_data()
 {
     QTest::addColumn<QString>("programFile");
     QTest::addColumn<QString>("title");
-    QTest::newRow("lower-case file") << "/usr/bin/trasobot" << "Trasobot";
-    QTest::newRow("no folder") << "trasobot" << "Trasobot";
+    QTest::newRow("lower-case file") << "/usr/bin/trasobot" << "trasobot";
+    QTest::newRow("no folder") << "Trasobot" << "Trasobot";
     QTest::newRow("upper-case with extension") << "C:/Hry/TRASOBOT.EXE" << "Trasobot";
-    QTest::newRow("cut at the first dot") << "/opt/my.prog.bin" << "My";
-    QTest::newRow("dot in a folder") << "/opt/v1.2/trasobot" << "Trasobot";
-    QTest::newRow("non-ASCII") << "/opt/řídící" << "Řídící";
+    QTest::newRow("cut at the first dot") << "/opt/My.Prog.bin" << "My";
+    QTest::newRow("dot in a folder") << "/opt/v1.2/trasobot" << "trasobot";
+    QTest::newRow("non-ASCII") << "/opt/ŘÍDÍCÍ" << "Řídící";
     QTest::newRow("leading dot") << "/opt/.hidden" << "";
 }
 

@@ -486,7 +486,7 @@ void WindowTest::ErrorBoxAfterAFailedLoad()
     const QString missing = folder.filePath(QStringLiteral("chybí"));
     form_->EdtMapa->SetText(missing);
     const SeenBox box = ClickExpectingErrorBox(form_->BtnNacist);
-    QCOMPARE(box.title, QStringLiteral("Tst_window"));
+    QCOMPARE(box.title, QStringLiteral("tst_window"));
     QCOMPARE(box.title, vcl::Application->Title());
     QCOMPARE(box.text, QStringLiteral("Cannot open file ") + missing + QLatin1Char('.'));
     QCOMPARE(box.icon, QMessageBox::Critical);
