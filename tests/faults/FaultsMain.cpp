@@ -1,0 +1,17 @@
+// The fault tests drive the real main window, so they run inside the application object, on the
+// offscreen platform unless told otherwise.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include "vcl/Application.h"
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::InitGoogleTest(&argc, argv);
+    vcl::TApplication application(argc, argv);
+    application.Initialize();
+    return RUN_ALL_TESTS();
+}
