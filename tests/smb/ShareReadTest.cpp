@@ -85,7 +85,15 @@ protected:
     {
         try {
             scratch_ = std::make_unique<ScratchFolder>();
-            server_ = std::make_unique<SambaServer>(scratch_->Path(), std::vector<std::uint16_t>{FreePort()});
+            // The free port may be taken in the moment before smbd binds it: then once more on another.
+            for (int attempt = 1; !server_; ++attempt) {
+                try {
+                    server_ = std::make_unique<SambaServer>(scratch_->Path(), std::vector<std::uint16_t>{FreePort()});
+                } catch (const std::exception&) {
+                    if (attempt == 3)
+                        throw;
+                }
+            }
             home_ = std::make_unique<ClientHome>(scratch_->Path());
             const auto folder = server_->ReadOnlyFolder();
             WriteFile(folder / "mapa01.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n");

@@ -1,0 +1,117 @@
+// Maps read by the Windows form \\host\share\file, which names no port: the server has to listen on
+// the standard port 445, and only root may bind it. Skipped, saying why, when that is not possible.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ShareServer.h"
+#include "files/ByteSource.h"
+#include "files/Errors.h"
+#include "map/MapReader.h"
+
+namespace {
+
+using share_testing::CanBind;
+using share_testing::ClientHome;
+using share_testing::SambaServer;
+using share_testing::ScratchFolder;
+using share_testing::WriteFile;
+using Lines = std::vector<std::string>;
+
+const std::string CzechFolder = "Sout\xC4\x9B\xC5\xBEn\xC3\xAD mapy";                                 // Soutěžní mapy
+const std::string CzechFile = "Mapa \xC4\x8D. 1 \xE2\x80\x93 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD.txt"; // Mapa č. 1 – žluťoučký.txt
+
+Lines LinesOf(const map::TextLines& lines)
+{
+    Lines result;
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+        result.emplace_back(lines.Line(i));
+    return result;
+}
+
+class UncShare : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (::geteuid() != 0) {
+            skipReason_ = "needs root: a path without a port reaches port 445, which only root may bind";
+            return;
+        }
+        if (!CanBind(445)) {
+            skipReason_ = "port 445 on 127.0.0.1 is taken by another server";
+            return;
+        }
+        try {
+            scratch_ = std::make_unique<ScratchFolder>();
+            server_ = std::make_unique<SambaServer>(scratch_->Path(), std::vector<std::uint16_t>{445});
+            home_ = std::make_unique<ClientHome>(scratch_->Path());
+            WriteFile(server_->ReadOnlyFolder() / "mapa01.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n");
+            WriteFile(server_->ReadOnlyFolder() / CzechFolder / CzechFile, "XXXX\nXSCX\nXXXX\n");
+        } catch (const std::exception& error) {
+            startError_ = error.what();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        home_.reset();
+        server_.reset();
+        scratch_.reset();
+    }
+    void SetUp() override
+    {
+        if (!skipReason_.empty())
+            GTEST_SKIP() << skipReason_;
+        if (!startError_.empty())
+            GTEST_FAIL() << startError_;
+    }
+
+    static inline std::unique_ptr<ScratchFolder> scratch_;
+    static inline std::unique_ptr<SambaServer> server_;
+    static inline std::unique_ptr<ClientHome> home_;
+    static inline std::string skipReason_;
+    static inline std::string startError_;
+};
+
+struct UncCase {
+    const char* name;
+    std::string path;
+    Lines lines;
+    friend void PrintTo(const UncCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class UncMaps : public UncShare, public testing::WithParamInterface<UncCase> {};
+
+} // namespace
+
+TEST_P(UncMaps, ReadFromTheShare)
+{
+    const UncCase& c = GetParam();
+    EXPECT_EQ(LinesOf(map::ReadMapFile(c.path)), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UncMaps,
+    testing::Values(
+        UncCase{"by_address", R"(\\127.0.0.1\soutez\mapa01.txt)", {"XXXXX", "XS.CX", "XXXXX"}},
+        UncCase{"by_host_name", R"(\\localhost\soutez\mapa01.txt)", {"XXXXX", "XS.CX", "XXXXX"}},
+        UncCase{"forward_slashes", R"(\\localhost/soutez/mapa01.txt)", {"XXXXX", "XS.CX", "XXXXX"}},
+        UncCase{"czech_names", "\\\\localhost\\soutez\\" + CzechFolder + "\\" + CzechFile, {"XXXX", "XSCX", "XXXX"}},
+        UncCase{"url_without_port", "smb://localhost/soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}}),
+    [](const testing::TestParamInfo<UncCase>& param) { return std::string(param.param.name); });
+
+TEST_F(UncShare, FailuresAreCannotOpenWithThePathAsTyped)
+{
+    for (const std::string path : {R"(\\localhost\soutez\nenimapa.txt)", R"(\\localhost\nenisdileni\mapa01.txt)",
+                                   R"(\\localhost\soutez\)"}) {
+        try {
+            files::OpenForReading(path);
+            ADD_FAILURE() << "opened " << path;
+        } catch (const files::OpenError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+        }
+    }
+}
