@@ -10,8 +10,8 @@
 
 namespace files {
 
-// The longest the open or one read waits for a server that has stopped answering, in milliseconds.
-// A connection that nobody accepts is given up by libsmbclient after the same 5 seconds.
+// The longest the open, one read or the close waits for a server that does not answer (also one that
+// never accepts the connection), in milliseconds. Looking the server's name up is not counted.
 inline constexpr int ShareTimeoutMs = 5000;
 
 // True when OpenForReading sends `path` to a share: it starts with two backslashes or with smb://
