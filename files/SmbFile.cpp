@@ -1,6 +1,7 @@
 #include "files/SmbFile.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <libsmbclient.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "files/Errors.h"
@@ -161,6 +163,64 @@ std::optional<ShareLocation> ParseShareUrl(std::string_view url)
     return location;
 }
 
+// libsmbclient is loaded when the first share path is opened, not when the program starts: it brings
+// about a hundred shared libraries with it, whose loading and relocation would otherwise come before
+// the window shows (some 20 ms of a 55 ms start, for a feature many runs never use).
+struct SmbClient {
+    decltype(&smbc_setLogCallback) setLogCallback;
+    decltype(&smbc_new_context) newContext;
+    decltype(&smbc_free_context) freeContext;
+    decltype(&smbc_init_context) initContext;
+    decltype(&smbc_setOptionDebugToStderr) setOptionDebugToStderr;
+    decltype(&smbc_setDebug) setDebug;
+    decltype(&smbc_setTimeout) setTimeout;
+    decltype(&smbc_setFunctionAuthData) setFunctionAuthData;
+    decltype(&smbc_setOptionUseKerberos) setOptionUseKerberos;
+    decltype(&smbc_setOptionFallbackAfterKerberos) setOptionFallbackAfterKerberos;
+    decltype(&smbc_setOptionOpenShareMode) setOptionOpenShareMode;
+    decltype(&smbc_getFunctionOpen) getFunctionOpen;
+    decltype(&smbc_getFunctionRead) getFunctionRead;
+    decltype(&smbc_getFunctionClose) getFunctionClose;
+};
+
+std::optional<SmbClient> LoadSmbClient()
+{
+    // The handle stays open for the rest of the process: contexts and their connections live in it.
+    void* const library = ::dlopen("libsmbclient.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return std::nullopt;
+    SmbClient client{};
+    bool complete = true;
+    const auto bind = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+        complete = complete && function != nullptr;
+    };
+    bind(client.setLogCallback, "smbc_setLogCallback");
+    bind(client.newContext, "smbc_new_context");
+    bind(client.freeContext, "smbc_free_context");
+    bind(client.initContext, "smbc_init_context");
+    bind(client.setOptionDebugToStderr, "smbc_setOptionDebugToStderr");
+    bind(client.setDebug, "smbc_setDebug");
+    bind(client.setTimeout, "smbc_setTimeout");
+    bind(client.setFunctionAuthData, "smbc_setFunctionAuthData");
+    bind(client.setOptionUseKerberos, "smbc_setOptionUseKerberos");
+    bind(client.setOptionFallbackAfterKerberos, "smbc_setOptionFallbackAfterKerberos");
+    bind(client.setOptionOpenShareMode, "smbc_setOptionOpenShareMode");
+    bind(client.getFunctionOpen, "smbc_getFunctionOpen");
+    bind(client.getFunctionRead, "smbc_getFunctionRead");
+    bind(client.getFunctionClose, "smbc_getFunctionClose");
+    if (!complete)
+        return std::nullopt;
+    return client;
+}
+
+// nullptr when the library cannot be loaded; then no share can be opened.
+const SmbClient* Smb()
+{
+    static const std::optional<SmbClient> client = LoadSmbClient();
+    return client ? &*client : nullptr;
+}
+
 // The library's own log goes nowhere: the user sees the one error box and nothing on the terminal.
 void DiscardLog(void*, int, const char*) {}
 
@@ -174,30 +234,32 @@ void NoPassword(const char*, const char*, char*, int, char*, int, char* password
 
 struct ContextDeleter {
     // 1: close whatever is still open on it and drop its connections.
-    void operator()(SMBCCTX* context) const { smbc_free_context(context, 1); }
+    void operator()(SMBCCTX* context) const { Smb()->freeContext(context, 1); }
 };
 using ContextPtr = std::unique_ptr<SMBCCTX, ContextDeleter>;
 
 // A context of its own for every file: it holds the one connection, which closes with the file, and the
 // user's client configuration is read anew for every open.
+// Smb() != nullptr
 ContextPtr NewContext()
 {
+    const SmbClient& smb = *Smb();
     // The log callback is global, not per context, and must be in place before the first context reads
     // the configuration: the library reports on it (unknown parameters, a raised log level) as it goes.
-    smbc_setLogCallback(nullptr, nullptr, DiscardLog);
-    ContextPtr context(smbc_new_context());
+    smb.setLogCallback(nullptr, nullptr, DiscardLog);
+    ContextPtr context(smb.newContext());
     if (!context)
         return nullptr;
     SMBCCTX* const raw = context.get();
-    smbc_setOptionDebugToStderr(raw, 1);
-    smbc_setDebug(raw, 0);
-    smbc_setTimeout(raw, ShareTimeoutMs);
-    smbc_setFunctionAuthData(raw, NoPassword);
-    smbc_setOptionUseKerberos(raw, 1);
-    smbc_setOptionFallbackAfterKerberos(raw, 1);
+    smb.setOptionDebugToStderr(raw, 1);
+    smb.setDebug(raw, 0);
+    smb.setTimeout(raw, ShareTimeoutMs);
+    smb.setFunctionAuthData(raw, NoPassword);
+    smb.setOptionUseKerberos(raw, 1);
+    smb.setOptionFallbackAfterKerberos(raw, 1);
     // Read, and let others read, but keep writers out while the map is read, as a Windows program does.
-    smbc_setOptionOpenShareMode(raw, SMBC_SHAREMODE_DENY_WRITE);
-    if (smbc_init_context(raw) == nullptr)
+    smb.setOptionOpenShareMode(raw, SMBC_SHAREMODE_DENY_WRITE);
+    if (smb.initContext(raw) == nullptr)
         return nullptr;
     return context;
 }
@@ -347,7 +409,7 @@ public:
     ~SmbFile() override
     {
         watch_->Run([this] {
-            smbc_getFunctionClose(context_.get())(context_.get(), file_);
+            Smb()->getFunctionClose(context_.get())(context_.get(), file_);
             context_.reset();
         });
     }
@@ -357,7 +419,7 @@ public:
     std::size_t Read(char* buffer, std::size_t size) override
     {
         const ssize_t got =
-            watch_->Run([&] { return smbc_getFunctionRead(context_.get())(context_.get(), file_, buffer, size); });
+            watch_->Run([&] { return Smb()->getFunctionRead(context_.get())(context_.get(), file_, buffer, size); });
         if (got < 0) {
             watch_->ShutDown();
             throw OpenError(path_);
@@ -403,7 +465,7 @@ std::optional<std::string> ShareFileUrl(std::string_view path)
 std::unique_ptr<ByteSource> OpenShareFile(const std::string& path)
 {
     const std::optional<std::string> url = ShareFileUrl(path);
-    if (!url)
+    if (!url || Smb() == nullptr)
         throw OpenError(path);
     auto watch = std::make_unique<CallWatch>();
     ContextPtr context = NewContext();
@@ -411,7 +473,7 @@ std::unique_ptr<ByteSource> OpenShareFile(const std::string& path)
         throw OpenError(path);
     SMBCCTX* const raw = context.get();
     // A folder is refused here too (EISDIR).
-    SMBCFILE* const file = watch->Run([&] { return smbc_getFunctionOpen(raw)(raw, url->c_str(), O_RDONLY, 0); });
+    SMBCFILE* const file = watch->Run([&] { return Smb()->getFunctionOpen(raw)(raw, url->c_str(), O_RDONLY, 0); });
     watch->TakeNewSockets();
     if (file == nullptr) {
         watch->ShutDown();
