@@ -26,7 +26,9 @@
 #endif
 #endif
 #ifdef FAULTS_HEAP_OF_SANITIZER
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's own heap replaces malloc's, so only its count means anything. Declared here:
+// not every compiler ships the sanitizer headers.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace faults {

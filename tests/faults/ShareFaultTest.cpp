@@ -1,0 +1,133 @@
+// A map on a share whose server dies, or falls silent, while the window reads it: the load must end in
+// "Cannot open file ..." within the share timeout, and the window must go on as before the click.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+
+#include "FaultSupport.h"
+#include "ShareServer.h"
+#include "TestSupport.h"
+#include "files/SmbFile.h"
+
+using faults::Window;
+using share_testing::ClientHome;
+using share_testing::FreePort;
+using share_testing::Relay;
+using share_testing::SambaServer;
+using share_testing::ScratchFolder;
+using share_testing::SilentServer;
+
+namespace {
+
+enum class ShareFault { KilledInTheMiddleOfTheRead, SilentInTheMiddleOfTheRead, SilentFromTheStart };
+
+struct ShareFaultCase {
+    const char* name;
+    ShareFault fault;
+    friend void PrintTo(const ShareFaultCase& c, std::ostream* out) { *out << c.name; }
+};
+
+// Comfortably more than a share timeout: a load that takes longer has hung on the server.
+constexpr auto Hung = std::chrono::milliseconds(2 * files::ShareTimeoutMs);
+// The fault strikes once this much of the file has come over the wire.
+constexpr std::size_t StrikeAfter = 1u << 20;
+
+std::string Url(std::uint16_t port, const std::string& rest) { return "smb://127.0.0.1:" + std::to_string(port) + "/" + rest; }
+
+// 15 MiB of equal lines: under the capacity, so only the server can make the read fail.
+std::string LargeMapText()
+{
+    std::string line(4094, '.');
+    line += "\r\n";
+    std::string text;
+    while (text.size() + line.size() <= (15u << 20))
+        text += line;
+    return text;
+}
+
+class ShareFaults : public testing::TestWithParam<ShareFaultCase> {};
+
+} // namespace
+
+TEST_P(ShareFaults, EndInCannotOpenWithinTheTimeoutAndTheWindowGoesOn)
+{
+    ScratchFolder scratch;
+    auto server = std::make_unique<SambaServer>(scratch.Path(), std::vector<std::uint16_t>{FreePort()});
+    const ClientHome home(scratch.Path());
+    share_testing::WriteFile(server->ReadOnlyFolder() / "velka.txt", LargeMapText());
+    share_testing::WriteFile(scratch.Path() / "mapa.txt", faults::WorkedExampleMap);
+    testing_support::CurrentDirectory here(scratch.Path());
+
+    Window window;
+    ASSERT_EQ(window.Load(scratch.Path() / "mapa.txt"), std::nullopt);
+    ASSERT_EQ(window.LocateAndStep(2), std::nullopt);
+    faults::WindowState expected = faults::StateOf(*window);
+    expected.locateEnabled = false;
+
+    std::unique_ptr<Relay> relay;
+    std::unique_ptr<SilentServer> silent;
+    std::thread killer;
+    std::atomic<bool> killed{false};
+    std::string path;
+    switch (GetParam().fault) {
+    case ShareFault::KilledInTheMiddleOfTheRead:
+        relay = std::make_unique<Relay>(server->Port(), Relay::Fault::None, 0);
+        path = Url(relay->Port(), "soutez/velka.txt");
+        killer = std::thread([&] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (relay->BytesFromTarget() < StrikeAfter && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            server.reset(); // stops smbd and every process of its group
+            killed = true;
+        });
+        break;
+    case ShareFault::SilentInTheMiddleOfTheRead:
+        relay = std::make_unique<Relay>(server->Port(), Relay::Fault::Stall, StrikeAfter);
+        path = Url(relay->Port(), "soutez/velka.txt");
+        break;
+    case ShareFault::SilentFromTheStart:
+        silent = std::make_unique<SilentServer>(true);
+        path = Url(silent->Port(), "soutez/mapa01.txt");
+        break;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<QString> error = window.Load(path);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (killer.joinable())
+        killer.join();
+    std::cout << GetParam().name << ": the error after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+    if (relay)
+        std::cout << ", " << relay->BytesFromTarget() << " bytes of the file's 15 MiB across";
+    std::cout << "\n";
+    EXPECT_EQ(error, QStringLiteral("Cannot open file ") + QString::fromStdString(path) + QLatin1Char('.'));
+    EXPECT_LT(waited, Hung);
+    if (relay) {
+        // The fault struck in the middle of the file, not before it or after it.
+        EXPECT_GE(relay->BytesFromTarget(), StrikeAfter);
+        EXPECT_LT(relay->BytesFromTarget(), 15u << 20);
+    }
+
+    // The window as it was, and usable: the drive goes on, and a map loads again.
+    EXPECT_EQ(faults::StateOf(*window), expected);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window.Click(window->BtnKrok), std::nullopt);
+    EXPECT_EQ(testing_support::RowsOf(window->SGMapa->Grid())[1], "X.A.A..A...X");
+    EXPECT_EQ(window.Load(scratch.Path() / "mapa.txt"), std::nullopt);
+    EXPECT_TRUE(window->BtnNajitTrasu->Enabled());
+    EXPECT_EQ(testing_support::RowsOf(window->SGMapa->Grid())[1], "X..........X");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ShareFaults,
+                         testing::Values(ShareFaultCase{"killed_in_the_middle_of_the_read", ShareFault::KilledInTheMiddleOfTheRead},
+                                         ShareFaultCase{"silent_in_the_middle_of_the_read", ShareFault::SilentInTheMiddleOfTheRead},
+                                         ShareFaultCase{"silent_from_the_start", ShareFault::SilentFromTheStart}),
+                         [](const testing::TestParamInfo<ShareFaultCase>& param) { return std::string(param.param.name); });
