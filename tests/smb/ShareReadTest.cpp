@@ -21,6 +21,9 @@
 namespace {
 
 using share_testing::ClientHome;
+using share_testing::CzechFile;
+using share_testing::CzechFolder;
+using testing_support::LinesOf;
 using share_testing::FreePort;
 using share_testing::Relay;
 using share_testing::SambaServer;
@@ -29,17 +32,7 @@ using share_testing::SilentServer;
 using share_testing::WriteFile;
 using Lines = std::vector<std::string>;
 
-// Folder and file names with spaces and Czech letters, in UTF-8 as a Linux desktop types them.
-const std::string CzechFolder = "Sout\xC4\x9B\xC5\xBEn\xC3\xAD mapy";                                 // Soutěžní mapy
-const std::string CzechFile = "Mapa \xC4\x8D. 1 \xE2\x80\x93 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD.txt"; // Mapa č. 1 – žluťoučký.txt
 
-Lines LinesOf(const map::TextLines& lines)
-{
-    Lines result;
-    for (std::size_t i = 0; i < lines.Count(); ++i)
-        result.emplace_back(lines.Line(i));
-    return result;
-}
 
 std::string Url(std::uint16_t port, const std::string& rest, const std::string& host = "127.0.0.1")
 {

@@ -11,21 +11,21 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
+
 namespace share_testing {
 
-// A fresh folder under the system's temporary folder (readable by all, so that the guest account can
-// reach the shared folder inside it), removed with everything in it at the end.
-class ScratchFolder {
+// A fresh temporary folder that everyone may read, so that the guest account can reach the shared
+// folder inside it; removed with everything in it at the end.
+class ScratchFolder : public testing_support::TemporaryFolder {
 public:
     ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
+
+// Folder and file names with spaces and Czech letters, in UTF-8 as a Linux desktop types them.
+inline const std::string CzechFolder = "Sout\xC4\x9B\xC5\xBEn\xC3\xAD mapy"; // Soutěžní mapy
+inline const std::string CzechFile =
+    "Mapa \xC4\x8D. 1 \xE2\x80\x93 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD.txt"; // Mapa č. 1 – žluťoučký.txt
 
 // Writes `bytes` to `file`, creating its folders, and gives the file `mode`.
 void WriteFile(const std::filesystem::path& file, std::string_view bytes, unsigned mode = 0644);

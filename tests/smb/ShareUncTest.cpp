@@ -17,21 +17,15 @@ namespace {
 
 using share_testing::CanBind;
 using share_testing::ClientHome;
+using share_testing::CzechFile;
+using share_testing::CzechFolder;
+using testing_support::LinesOf;
 using share_testing::SambaServer;
 using share_testing::ScratchFolder;
 using share_testing::WriteFile;
 using Lines = std::vector<std::string>;
 
-const std::string CzechFolder = "Sout\xC4\x9B\xC5\xBEn\xC3\xAD mapy";                                 // Soutěžní mapy
-const std::string CzechFile = "Mapa \xC4\x8D. 1 \xE2\x80\x93 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD.txt"; // Mapa č. 1 – žluťoučký.txt
 
-Lines LinesOf(const map::TextLines& lines)
-{
-    Lines result;
-    for (std::size_t i = 0; i < lines.Count(); ++i)
-        result.emplace_back(lines.Line(i));
-    return result;
-}
 
 class UncShare : public testing::Test {
 protected:
