@@ -32,8 +32,6 @@ using share_testing::SilentServer;
 using share_testing::WriteFile;
 using Lines = std::vector<std::string>;
 
-
-
 std::string Url(std::uint16_t port, const std::string& rest, const std::string& host = "127.0.0.1")
 {
     return "smb://" + host + ":" + std::to_string(port) + "/" + rest;

@@ -25,8 +25,6 @@ using share_testing::ScratchFolder;
 using share_testing::WriteFile;
 using Lines = std::vector<std::string>;
 
-
-
 class UncShare : public testing::Test {
 protected:
     static void SetUpTestSuite()
