@@ -26,10 +26,11 @@ using share_testing::CzechFolder;
 using testing_support::LinesOf;
 using share_testing::FreePort;
 using share_testing::Relay;
-using share_testing::SambaServer;
 using share_testing::ScratchFolder;
 using share_testing::SilentServer;
+using share_testing::TestShare;
 using share_testing::WriteFile;
+using share_testing::WriteSampleMaps;
 using Lines = std::vector<std::string>;
 
 std::string Url(std::uint16_t port, const std::string& rest, const std::string& host = "127.0.0.1")
@@ -75,20 +76,17 @@ protected:
     static void SetUpTestSuite()
     {
         try {
-            scratch_ = std::make_unique<ScratchFolder>();
             // The free port may be taken in the moment before smbd binds it: then once more on another.
-            for (int attempt = 1; !server_; ++attempt) {
+            for (int attempt = 1; !share_; ++attempt) {
                 try {
-                    server_ = std::make_unique<SambaServer>(scratch_->Path(), std::vector<std::uint16_t>{FreePort()});
+                    share_ = std::make_unique<TestShare>(std::vector<std::uint16_t>{FreePort()});
                 } catch (const std::exception&) {
                     if (attempt == 3)
                         throw;
                 }
             }
-            home_ = std::make_unique<ClientHome>(scratch_->Path());
-            const auto folder = server_->ReadOnlyFolder();
-            WriteFile(folder / "mapa01.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n");
-            WriteFile(folder / CzechFolder / CzechFile, "XXXX\nXSCX\nXXXX\n");
+            const auto folder = share_->server.ReadOnlyFolder();
+            WriteSampleMaps(folder);
             WriteFile(folder / "tajna.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n", 0000);
         } catch (const std::exception& error) {
             startError_ = error.what();
@@ -96,9 +94,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        home_.reset();
-        server_.reset();
-        scratch_.reset();
+        share_.reset();
     }
     void SetUp() override
     {
@@ -106,11 +102,9 @@ protected:
             GTEST_FAIL() << startError_;
     }
 
-    static std::uint16_t Port() { return server_->Port(); }
+    static std::uint16_t Port() { return share_->server.Port(); }
 
-    static inline std::unique_ptr<ScratchFolder> scratch_;
-    static inline std::unique_ptr<SambaServer> server_;
-    static inline std::unique_ptr<ClientHome> home_;
+    static inline std::unique_ptr<TestShare> share_;
     static inline std::string startError_;
 };
 
@@ -210,7 +204,7 @@ TEST_F(Share, AServerFallingSilentAtAnyPointCostsOneTimeout)
 TEST_F(Share, AConnectionThatBreaksInTheMiddleOfTheFileIsCannotOpen)
 {
     constexpr std::size_t FileSize = 8u << 20;
-    WriteFile(server_->ReadOnlyFolder() / "dlouha.txt", std::string(FileSize, '.'));
+    WriteFile(share_->server.ReadOnlyFolder() / "dlouha.txt", std::string(FileSize, '.'));
     for (const Relay::Fault fault : {Relay::Fault::Cut, Relay::Fault::Stall}) {
         const char* name = fault == Relay::Fault::Cut ? "cut" : "stalled";
         Relay relay(Port(), fault, 2u << 20);
@@ -233,10 +227,10 @@ TEST_F(Share, AConnectionThatBreaksInTheMiddleOfTheFileIsCannotOpen)
 TEST_F(Share, TheLargestMapLoadsWhole)
 {
     const std::string text = MapText(4096, 255);
-    WriteFile(server_->ReadOnlyFolder() / "velka.txt", text);
+    WriteFile(share_->server.ReadOnlyFolder() / "velka.txt", text);
     const map::TextLines lines = map::ReadMapFile(Url(Port(), "soutez/velka.txt"));
-    WriteFile(scratch_->Path() / "velka.txt", text);
-    EXPECT_EQ(lines, map::ReadMapFile((scratch_->Path() / "velka.txt").string()));
+    WriteFile(share_->scratch.Path() / "velka.txt", text);
+    EXPECT_EQ(lines, map::ReadMapFile((share_->scratch.Path() / "velka.txt").string()));
 
     map::Grid grid;
     ASSERT_TRUE(map::LoadMapIntoGrid(lines, grid));
@@ -250,7 +244,7 @@ TEST_F(Share, TheLargestMapLoadsWhole)
 TEST_F(Share, TooMuchTextStopsTheTransfer)
 {
     constexpr std::size_t FileSize = 48u << 20;
-    WriteFile(server_->ReadOnlyFolder() / "obri.txt", std::string(FileSize, '\n'));
+    WriteFile(share_->server.ReadOnlyFolder() / "obri.txt", std::string(FileSize, '\n'));
     Relay relay(Port(), Relay::Fault::None, 0);
     EXPECT_THROW(map::ReadMapFile(Url(relay.Port(), "soutez/obri.txt")), map::CapacityError);
     EXPECT_LT(relay.BytesFromTarget(), map::TextCapacity + (8u << 20));
@@ -259,7 +253,7 @@ TEST_F(Share, TooMuchTextStopsTheTransfer)
 // The map is opened sharing reading only, so a file that another program is writing is refused.
 TEST_F(Share, AFileHeldOpenForWritingIsRefused)
 {
-    WriteFile(server_->WritableFolder() / "rozepsana.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n", 0666);
+    WriteFile(share_->server.WritableFolder() / "rozepsana.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n", 0666);
     const std::string path = Url(Port(), "zapis/rozepsana.txt");
 
     SMBCCTX* writer = smbc_new_context();

@@ -122,6 +122,12 @@ ScratchFolder::ScratchFolder()
                                 fs::perms::others_read | fs::perms::others_exec);
 }
 
+void WriteSampleMaps(const fs::path& folder)
+{
+    WriteFile(folder / "mapa01.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n");
+    WriteFile(folder / CzechFolder / CzechFile, "XXXX\nXSCX\nXXXX\n");
+}
+
 void WriteFile(const fs::path& file, std::string_view bytes, unsigned mode)
 {
     fs::create_directories(file.parent_path());

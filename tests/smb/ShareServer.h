@@ -78,6 +78,19 @@ private:
     bool hadCcache_ = false;
 };
 
+// What a suite of share tests runs against: a server in a scratch folder and a client HOME beside it,
+// stopped in the reverse order.
+struct TestShare {
+    explicit TestShare(std::vector<std::uint16_t> ports) : server(scratch.Path(), std::move(ports)), home(scratch.Path()) {}
+
+    ScratchFolder scratch;
+    SambaServer server;
+    ClientHome home;
+};
+
+// The maps every share suite reads: mapa01.txt (5 x 3) and a 4 x 3 one under Czech names.
+void WriteSampleMaps(const std::filesystem::path& folder);
+
 // A socket on 127.0.0.1 that never says a word: with `accepting`, connections complete and then hear
 // nothing; without, its queue is full from the start, so a new connection is never accepted.
 class SilentServer {

@@ -16,13 +16,11 @@
 namespace {
 
 using share_testing::CanBind;
-using share_testing::ClientHome;
 using share_testing::CzechFile;
 using share_testing::CzechFolder;
+using share_testing::TestShare;
+using share_testing::WriteSampleMaps;
 using testing_support::LinesOf;
-using share_testing::SambaServer;
-using share_testing::ScratchFolder;
-using share_testing::WriteFile;
 using Lines = std::vector<std::string>;
 
 class UncShare : public testing::Test {
@@ -38,20 +36,15 @@ protected:
             return;
         }
         try {
-            scratch_ = std::make_unique<ScratchFolder>();
-            server_ = std::make_unique<SambaServer>(scratch_->Path(), std::vector<std::uint16_t>{445});
-            home_ = std::make_unique<ClientHome>(scratch_->Path());
-            WriteFile(server_->ReadOnlyFolder() / "mapa01.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n");
-            WriteFile(server_->ReadOnlyFolder() / CzechFolder / CzechFile, "XXXX\nXSCX\nXXXX\n");
+            share_ = std::make_unique<TestShare>(std::vector<std::uint16_t>{445});
+            WriteSampleMaps(share_->server.ReadOnlyFolder());
         } catch (const std::exception& error) {
             startError_ = error.what();
         }
     }
     static void TearDownTestSuite()
     {
-        home_.reset();
-        server_.reset();
-        scratch_.reset();
+        share_.reset();
     }
     void SetUp() override
     {
@@ -61,9 +54,7 @@ protected:
             GTEST_FAIL() << startError_;
     }
 
-    static inline std::unique_ptr<ScratchFolder> scratch_;
-    static inline std::unique_ptr<SambaServer> server_;
-    static inline std::unique_ptr<ClientHome> home_;
+    static inline std::unique_ptr<TestShare> share_;
     static inline std::string skipReason_;
     static inline std::string startError_;
 };
