@@ -55,7 +55,7 @@ void WholeLoad(benchmark::State& state)
         map::TextLines read = map::ReadMapFile(maps->Largest());
         held = std::move(read);
         benchmark::DoNotOptimize(map::LoadMapIntoGrid(held, grid));
-        benchmark::DoNotOptimize(grid.Cell(0, 0));
+        benchmark::DoNotOptimize(grid.CharAt(0, 0));
     }
 }
 BENCHMARK(WholeLoad);

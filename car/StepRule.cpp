@@ -64,7 +64,7 @@ std::array<Candidate, 9> BuildWindow(const CarState& car, const map::Grid& grid)
         char cell = map::Wall;
         if (map::IsInsideMap(target.x, target.y, grid.ColCount(), grid.RowCount())) {
             const map::GridIndex index = map::ToGridIndex(target, grid.RowCount());
-            cell = grid.Cell(index.col, index.row);
+            cell = grid.CharAt(index.col, index.row);
         }
         window[k] = {a, cell};
     }

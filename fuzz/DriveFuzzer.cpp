@@ -208,7 +208,7 @@ FUZZ_MODEL bool SameCells(Model& model, const map::Grid& grid)
 {
     for (int row = 0; row < model.rows + Margin; ++row)
         for (int col = 0; col < model.cols + Margin; ++col)
-            if (grid.Cell(col, row) != model.At(col, row))
+            if (grid.CharAt(col, row) != model.At(col, row))
                 return false;
     return true;
 }
@@ -285,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(write.count == 1);
             FUZZ_CHECK(write.col >= 0 && write.col < model.cols && write.row >= 0 && write.row < model.rows);
             FUZZ_CHECK(write.col == car.CarX - 1 && write.row == model.rows - car.CarY);
-            FUZZ_CHECK(grid.Cell(write.col, write.row) == 'A');
+            FUZZ_CHECK(grid.CharAt(write.col, write.row) == 'A');
         } else {
             FUZZ_CHECK(recorder.writes.empty());
         }

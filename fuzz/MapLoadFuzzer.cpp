@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 want = model.firstRows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
             else if (row < previousRows && col < previousCols)
                 want = PreviousCell(col, row);
-            FUZZ_CHECK(grid.Cell(col, row) == want);
+            FUZZ_CHECK(grid.CharAt(col, row) == want);
         }
     }
     return 0;

@@ -25,7 +25,7 @@ void Grid::SetRowCount(int count)
         listener_->GridResized();
 }
 
-char Grid::Cell(int col, int row) const
+char Grid::CharAt(int col, int row) const
 {
     if (col < 0 || row < 0 || col >= storedCols_ || row >= storedRows_)
         return '\0';
@@ -34,7 +34,7 @@ char Grid::Cell(int col, int row) const
 
 std::string Grid::Cells(int col, int row) const
 {
-    const char c = Cell(col, row);
+    const char c = CharAt(col, row);
     return c == '\0' ? std::string() : std::string(1, c);
 }
 

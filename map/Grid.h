@@ -30,7 +30,7 @@ public:
     void SetRowCount(int count);
 
     // 0 <= col, 0 <= row (any size: cells beyond the grid keep their text). '\0' when never written.
-    char Cell(int col, int row) const;
+    char CharAt(int col, int row) const;
     // The cell's text: empty or one character.
     std::string Cells(int col, int row) const;
     // 0 <= col, 0 <= row; c != '\0'.

@@ -83,18 +83,4 @@ QString ErrorBoxText(const QString& message)
     return message;
 }
 
-void Dispatch(const TNotifyEvent& event, TObject* sender)
-{
-    if (!event)
-        return;
-    try {
-        event(sender);
-    } catch (const std::exception& error) {
-        if (Application)
-            Application->ShowException(error);
-        else
-            qWarning("%s", error.what());
-    }
-}
-
 } // namespace vcl

@@ -246,7 +246,7 @@ void TStringGrid::paintEvent(QPaintEvent* event)
         const int y = (row - top) * PitchY();
         for (int col = firstCol; col <= lastCol; ++col) {
             const int x = (col - left) * PitchX();
-            const auto c = static_cast<unsigned char>(grid_.Cell(col, row));
+            const auto c = static_cast<unsigned char>(grid_.CharAt(col, row));
             if (cached)
                 painter.drawPixmap(x, y, CellImage(c));
             else

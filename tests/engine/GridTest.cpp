@@ -15,7 +15,7 @@ TEST(Grid, StartsAs255By255EmptyCells)
     EXPECT_EQ(grid.RowCount(), 255);
     EXPECT_EQ(grid.Cells(0, 0), "");
     EXPECT_EQ(grid.Cells(254, 254), "");
-    EXPECT_EQ(grid.Cell(254, 254), '\0');
+    EXPECT_EQ(grid.CharAt(254, 254), '\0');
 }
 
 TEST(Grid, CountsBelowOneBecomeOne)

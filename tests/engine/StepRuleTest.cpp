@@ -24,7 +24,7 @@ struct Drive {
     char At(int x, int y) const
     {
         const auto index = map::ToGridIndex({x, y}, grid.RowCount());
-        return grid.Cell(index.col, index.row);
+        return grid.CharAt(index.col, index.row);
     }
 
     map::Grid grid;
@@ -256,10 +256,10 @@ TEST(StepRule, DriveLeftAndDownEndsOnEveryCellItReadAndReplaysFromRest)
         ASSERT_TRUE(map::IsInsideMap(drive.car.CarX, drive.car.CarY, drive.grid.ColCount(), drive.grid.RowCount()));
         const map::GridIndex cell = map::ToGridIndex({drive.car.CarX, drive.car.CarY}, drive.grid.RowCount());
         if (outcome == StepOutcome::Moved) {
-            EXPECT_TRUE(before.Cell(cell.col, cell.row) == '.' || before.Cell(cell.col, cell.row) == ':');
-            EXPECT_EQ(drive.grid.Cell(cell.col, cell.row), 'A');
+            EXPECT_TRUE(before.CharAt(cell.col, cell.row) == '.' || before.CharAt(cell.col, cell.row) == ':');
+            EXPECT_EQ(drive.grid.CharAt(cell.col, cell.row), 'A');
         } else if (outcome == StepOutcome::Goal) {
-            EXPECT_EQ(before.Cell(cell.col, cell.row), 'C');
+            EXPECT_EQ(before.CharAt(cell.col, cell.row), 'C');
         }
         outcomes.push_back(outcome);
         positions.push_back({drive.car.CarX, drive.car.CarY});

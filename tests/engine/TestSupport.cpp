@@ -31,7 +31,7 @@ std::vector<std::string> RowsOf(const map::Grid& grid)
     for (int row = 0; row < grid.RowCount(); ++row) {
         std::string text;
         for (int col = 0; col < grid.ColCount(); ++col) {
-            const char c = grid.Cell(col, row);
+            const char c = grid.CharAt(col, row);
             text += c == '\0' ? '_' : c;
         }
         rows.push_back(text);

@@ -236,7 +236,7 @@ TEST_F(Share, TheLargestMapLoadsWhole)
     ASSERT_TRUE(map::LoadMapIntoGrid(lines, grid));
     EXPECT_EQ(grid.ColCount(), 4096);
     EXPECT_EQ(grid.RowCount(), 255);
-    EXPECT_EQ(grid.Cell(4095, 254), text[254 * 4098 + 4095]);
+    EXPECT_EQ(grid.CharAt(4095, 254), text[254 * 4098 + 4095]);
 }
 
 // The share hands the reader the text in pieces, so an oversized file is refused after a little more
