@@ -17,12 +17,18 @@ std::string Fixed(double value)
 }
 
 void PrintRow(std::string_view what, Measure figure, const std::string& reference, const std::string& ratio,
+              const std::string& target, const char* verdict)
+{
+    std::printf("| %.*s | %s | %s | %s | %s | %s |\n", static_cast<int>(what.size()), what.data(),
+                Format(figure).c_str(), reference.c_str(), ratio.c_str(), target.c_str(), verdict);
+    std::fflush(stdout);
+}
+
+void PrintRow(std::string_view what, Measure figure, const std::string& reference, const std::string& ratio,
               const std::string& target, bool met)
 {
     allMet = allMet && met;
-    std::printf("| %.*s | %s | %s | %s | %s | %s |\n", static_cast<int>(what.size()), what.data(),
-                Format(figure).c_str(), reference.c_str(), ratio.c_str(), target.c_str(), met ? "met" : "MISSED");
-    std::fflush(stdout);
+    PrintRow(what, figure, reference, ratio, target, met ? "met" : "MISSED");
 }
 
 // Targets are round numbers: "3", "1.2".
@@ -80,6 +86,13 @@ void ReportAtLeast(std::string_view what, Measure figure, std::string_view refer
     const double ratio = reference.value / figure.value;
     PrintRow(what, figure, Reference(referenceWhat, reference), Fixed(ratio) + "x",
              "at least " + Target(factor) + "x", std::isfinite(ratio) && ratio >= factor);
+}
+
+void ReportBeside(std::string_view what, Measure figure, std::string_view referenceWhat, Measure reference,
+                  bool figureOverReference)
+{
+    const double ratio = figureOverReference ? figure.value / reference.value : reference.value / figure.value;
+    PrintRow(what, figure, Reference(referenceWhat, reference), Fixed(ratio) + "x", "-", "-");
 }
 
 void ReportLimit(std::string_view what, Measure figure, Measure limit)

@@ -29,6 +29,10 @@ void ReportAtMost(std::string_view what, Measure figure, std::string_view refere
 // The reference must cost at least `factor` times the figure: ratio = reference / figure.
 void ReportAtLeast(std::string_view what, Measure figure, std::string_view referenceWhat, Measure reference,
                    double factor);
+// A figure beside a reference with no target of its own, for the reader: the ratio is figure / reference
+// when `figureOverReference`, else reference / figure.
+void ReportBeside(std::string_view what, Measure figure, std::string_view referenceWhat, Measure reference,
+                  bool figureOverReference);
 // The figure itself may be at most `limit`.
 void ReportLimit(std::string_view what, Measure figure, Measure limit);
 

@@ -1,0 +1,241 @@
+// Where the map comes from, on the largest map, each figure beside a reference in the same run:
+// - a cold load (the file's pages evicted from the page cache) against a cold plain read of the file;
+// - loads from a share on a private smbd on 127.0.0.1 (started as the share tests start it) against
+//   the same file read locally, the first load in a fresh process against the repeat loads.
+//   bench_files [cold|share...]            the figures named, all without a name
+//   bench_files --first-load PATH          (run by the benchmark itself) times one load in this process
+// A load is what "Načíst" does before the paint: read the file and fill the grid.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "MapFiles.h"
+#include "Report.h"
+#include "ShareServer.h"
+#include "Timing.h"
+#include "map/Grid.h"
+#include "map/MapLoad.h"
+#include "map/MapReader.h"
+
+namespace {
+
+using bench::Clock;
+
+// The load as the window makes it, into a grid that lives across loads.
+void Load(const std::string& path, map::Grid& grid)
+{
+    if (!map::LoadMapIntoGrid(map::ReadMapFile(path), grid) || grid.ColCount() != bench::LargestCols)
+        throw std::runtime_error("the map did not load from " + path);
+}
+
+// open, fstat, one read() of the whole file into a buffer of its size: the least a reader must do.
+std::size_t PlainRead(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path);
+    struct stat info {};
+    ::fstat(fd, &info);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    const auto bytes = std::make_unique_for_overwrite<char[]>(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes.get() + got, size - got);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return got;
+}
+
+// How many of the file's pages are in the page cache.
+std::size_t ResidentPages(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path);
+    struct stat info {};
+    ::fstat(fd, &info);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED)
+        throw std::runtime_error("cannot map " + path);
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    const int checked = ::mincore(mapped, size, resident.data());
+    ::munmap(mapped, size);
+    if (checked != 0)
+        throw std::runtime_error("mincore failed on " + path);
+    std::size_t count = 0;
+    for (const unsigned char r : resident)
+        count += r & 1;
+    return count;
+}
+
+// Drops the file's pages from the page cache: written back first, then let go. Only this file's pages
+// go, so other programs on the machine keep theirs. Throws when the pages stayed (a file system that
+// keeps files in memory, such as tmpfs, cannot be read cold).
+void Evict(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path);
+    ::fsync(fd);
+    const int advised = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+    if (advised != 0)
+        throw std::runtime_error("posix_fadvise failed on " + path);
+    if (ResidentPages(path) != 0)
+        throw std::runtime_error("the page cache kept " + path + ": it cannot be read cold there");
+}
+
+// A folder on the disk that holds the build, for the cold file: the temporary folder may be in memory.
+std::string DiskFolder()
+{
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        throw std::runtime_error("cannot find this program's folder");
+    std::string folder(self, static_cast<std::size_t>(length));
+    return folder.substr(0, folder.rfind('/'));
+}
+
+void ColdFigures()
+{
+    const std::string path = DiskFolder() + "/cold-largest.txt";
+    share_testing::WriteFile(path, bench::LargestMapText());
+    map::Grid grid;
+    std::vector<double> loads;
+    std::vector<double> reads;
+    const auto coldLoad = [&] {
+        Evict(path);
+        loads.push_back(bench::TimeOf([&] { Load(path, grid); }));
+    };
+    const auto coldRead = [&] {
+        Evict(path);
+        reads.push_back(bench::TimeOf([&] { PlainRead(path); }));
+    };
+    // Each goes first every other time, so that neither profits from what the disk did just before.
+    for (int i = 0; i < 22; ++i) {
+        if (i % 2) {
+            coldLoad();
+            coldRead();
+        } else {
+            coldRead();
+            coldLoad();
+        }
+    }
+    ::unlink(path.c_str());
+    bench::ReportAtMost("files: cold load (file not in the page cache; read, check, fill the grid)",
+                        bench::Seconds(bench::Median(loads)), "cold plain read() of the whole file",
+                        bench::Seconds(bench::Median(reads)), 1.5);
+}
+
+// The first share load of a fresh process, which also loads the share client and connects.
+double FirstLoadInChild(const std::string& path)
+{
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::execl("/proc/self/exe", "bench_files", "--first-load", path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    std::string said;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    double seconds = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(said.c_str(), "%lf", &seconds) != 1)
+        throw std::runtime_error("the first load from " + path + " failed in the child");
+    return seconds;
+}
+
+int FirstLoad(const std::string& path)
+{
+    map::Grid grid;
+    const double seconds = bench::TimeOf([&] { Load(path, grid); });
+    std::printf("%.9f\n", seconds);
+    return 0;
+}
+
+void ShareFigures()
+{
+    // The free port may be taken in the moment before smbd binds it: then once more on another.
+    std::unique_ptr<share_testing::TestShare> share;
+    for (int attempt = 1; !share; ++attempt) {
+        try {
+            share = std::make_unique<share_testing::TestShare>(std::vector<std::uint16_t>{share_testing::FreePort()});
+        } catch (const std::exception&) {
+            if (attempt == 3)
+                throw;
+        }
+    }
+    const std::string local = (share->server.ReadOnlyFolder() / "velka.txt").string();
+    share_testing::WriteFile(local, bench::LargestMapText());
+    const std::string remote = "smb://127.0.0.1:" + std::to_string(share->server.Port()) + "/soutez/velka.txt";
+
+    std::vector<double> firsts;
+    for (int i = 0; i < 11; ++i)
+        firsts.push_back(FirstLoadInChild(remote));
+
+    map::Grid grid;
+    Load(remote, grid); // this process's first: the client loaded and connected
+    Load(local, grid);
+    std::vector<double> repeats;
+    std::vector<double> locals;
+    for (int i = 0; i < 31; ++i) {
+        repeats.push_back(bench::TimeOf([&] { Load(remote, grid); }));
+        locals.push_back(bench::TimeOf([&] { Load(local, grid); }));
+    }
+    const double repeat = bench::Median(repeats);
+    bench::ReportAtMost("files: repeat load from a share on this machine (smbd on 127.0.0.1)", bench::Seconds(repeat),
+                        "the same file loaded locally", bench::Seconds(bench::Median(locals)), 3);
+    bench::ReportAtMost("files: first load from the share in a fresh process (share client loaded, connected)",
+                        bench::Seconds(bench::Median(firsts)), "a repeat load from the share", bench::Seconds(repeat), 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        if (argc == 3 && std::strcmp(argv[1], "--first-load") == 0)
+            return FirstLoad(argv[2]);
+        const auto wanted = [&](const char* name) {
+            if (argc < 2)
+                return true;
+            for (int i = 1; i < argc; ++i)
+                if (std::strcmp(argv[i], name) == 0)
+                    return true;
+            return false;
+        };
+        if (wanted("cold"))
+            ColdFigures();
+        if (wanted("share"))
+            ShareFigures();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_files: %s\n", error.what());
+        return 2;
+    }
+    return bench::AllMet() ? 0 : 1;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The window's figures, each printed as report rows beside the reference measured in the same run.
+// They expect the main window shown (Form1) and the peers shown beside it.
+#include <QTableView>
+#include <QTableWidget>
+
+#include "MapFiles.h"
+#include "TablePeers.h"
+
+namespace bench {
+
+// The ways of showing the map the grid is measured against.
+struct Peers {
+    QTableWidget& table;
+    QTableView& view;
+    GridModel& model;
+};
+
+// "Načíst": the handler alone against reading the file, and click to painted against both peers.
+void LoadFigures(const MapFiles& maps, Peers& peers);
+
+// "Krok": click to painted on the largest map against the smallest, and a step that scrolls the view.
+void StepFigures(const MapFiles& maps);
+
+// Painting: a full repaint of the grid area against one solid fill and both peers, scrolling by one
+// column and one row, and "Změnit" click to painted, at 13 and 20 pixels a cell.
+void PaintFigures(const MapFiles& maps, Peers& peers);
+
+// What loading adds to the process's memory, against both peers, each in a process of its own.
+void MemoryFigures(const MapFiles& maps);
+
+// Program start to the first painted window against a bare window showing one label.
+void StartupFigures();
+
+// True when the window is shown on an X server, false for the offscreen platform.
+bool OnXServer();
+
+} // namespace bench
