@@ -92,28 +92,31 @@ std::string AreaName(const char* what, int size)
     return text;
 }
 
+// The largest map loaded, far into it so that each scroll bar can step both ways, at `size` pixels.
+void PrepareGrid(const MapFiles& maps, int size)
+{
+    LoadIntoForm(maps.Largest());
+    Form1->SGMapa->horizontalScrollBar()->setValue(1000);
+    Form1->SGMapa->verticalScrollBar()->setValue(100);
+    SetCellSize(size);
+}
+
+const int Sizes[2] = {13, 20};
+
 } // namespace
 
 void PaintFigures(const MapFiles& maps, Peers& peers)
 {
-    LoadIntoForm(maps.Largest());
     if (peers.table.rowCount() == 0)
         LoadTheUsualWay(peers.table, maps.Largest());
     peers.model.Load(maps.Largest());
-    // Far into the map, so that each scroll bar can step both ways.
-    Form1->SGMapa->horizontalScrollBar()->setValue(1000);
-    Form1->SGMapa->verticalScrollBar()->setValue(100);
-
     Frames at[2];
-    const int sizes[2] = {13, 20};
     for (int k = 0; k < 2; ++k) {
-        SetCellSize(sizes[k]);
+        PrepareGrid(maps, Sizes[k]);
         at[k] = FullFrames();
     }
-    const double full13 = at[0].grid;
-    SetCellSize(13);
 
-    // The peers at the same size, painted the same way.
+    // The peers at 13, painted the same way.
     SetCellSize(peers.table, 13);
     SetCellSize(peers.view, 13);
     std::vector<double> table;
@@ -126,38 +129,66 @@ void PaintFigures(const MapFiles& maps, Peers& peers)
             view.push_back(v);
         }
     }
+    PrepareGrid(maps, 13);
     const std::string paint13 = AreaName("full repaint of the grid area", 13);
-    ReportAtMost(paint13, Seconds(full13), "one solid fill of the same area", Seconds(at[0].fill), 2);
-    ReportAtLeast(paint13, Seconds(full13), "QTableWidget, same cells", Seconds(Median(table)), 3);
-    ReportBeside(paint13, Seconds(full13), "QTableView over a model of the grid, same cells", Seconds(Median(view)),
-                 false);
+    ReportAtMost(paint13, Seconds(at[0].grid), "one solid fill of the same area", Seconds(at[0].fill), 2);
+    ReportAtLeast(paint13, Seconds(at[0].grid), "QTableWidget, same cells", Seconds(Median(table)), 3);
+    ReportBeside(paint13, Seconds(at[0].grid), "QTableView over a model of the grid, same cells",
+                 Seconds(Median(view)), false);
+    PrepareGrid(maps, 20);
     ReportAtMost(AreaName("full repaint of the grid area", 20), Seconds(at[1].grid), "one solid fill of the same area",
                  Seconds(at[1].fill), 2);
+}
 
+void ScrollFigures(const MapFiles& maps)
+{
+    PrepareGrid(maps, 13);
+    const double full = FullFrames().grid;
     const double column = ScrollByOne(Form1->SGMapa->horizontalScrollBar());
     const double row = ScrollByOne(Form1->SGMapa->verticalScrollBar());
+    std::vector<double> bars[2];
+    for (int i = 0; i < 41; ++i) {
+        QScrollBar* both[2] = {Form1->SGMapa->horizontalScrollBar(), Form1->SGMapa->verticalScrollBar()};
+        for (int k = 0; k < 2; ++k) {
+            const double seconds = RepaintToPainted(both[k]);
+            if (i > 0)
+                bars[k].push_back(seconds);
+        }
+    }
+    ReportBeside("window: repaint of the horizontal scroll bar alone", Seconds(Median(bars[0])),
+                 "full repaint at cell size 13", Seconds(full), true);
+    ReportBeside("window: repaint of the vertical scroll bar alone", Seconds(Median(bars[1])),
+                 "full repaint at cell size 13", Seconds(full), true);
     ReportAtMost("window: scroll by one column, to painted, at cell size 13", Seconds(column),
-                 "full repaint at cell size 13", Seconds(full13), 0.5);
+                 "full repaint at cell size 13", Seconds(full), 0.5);
     ReportAtMost("window: scroll by one row, to painted, at cell size 13", Seconds(row), "full repaint at cell size 13",
-                 Seconds(full13), 0.5);
+                 Seconds(full), 0.5);
+}
 
-    // "Změnit" from one size to the other and back, click to painted.
+void CellSizeFigures(const MapFiles& maps)
+{
+    double full[2];
+    for (int k = 0; k < 2; ++k) {
+        PrepareGrid(maps, Sizes[k]);
+        full[k] = FullFrames().grid;
+    }
+    // From one size to the other and back, click to painted; the grid is at 20 now.
     std::vector<double> to[2];
     for (int i = 0; i < 40; ++i) {
-        const int k = i % 2 ? 0 : 1;
-        Form1->SERozmer->SetValue(sizes[k]);
+        const int k = i % 2;
+        Form1->SERozmer->SetValue(Sizes[k]);
         Settle();
         FinishFrame();
         to[k].push_back(ClickToPainted(Form1->BtnZmenit, Form1->SGMapa->viewport()));
-        if (Form1->SGMapa->DefaultColWidth() != sizes[k])
+        if (Form1->SGMapa->DefaultColWidth() != Sizes[k])
             throw std::runtime_error("the click on Změnit did not change the cell size");
     }
     for (int k = 0; k < 2; ++k) {
         char what[96];
-        std::snprintf(what, sizeof what, "window: Změnit to cell size %d, click to painted", sizes[k]);
+        std::snprintf(what, sizeof what, "window: Změnit to cell size %d, click to painted", Sizes[k]);
         char reference[64];
-        std::snprintf(reference, sizeof reference, "full repaint at cell size %d", sizes[k]);
-        ReportAtMost(what, Seconds(Median(to[k])), reference, Seconds(at[k].grid), 1.5);
+        std::snprintf(reference, sizeof reference, "full repaint at cell size %d", Sizes[k]);
+        ReportAtMost(what, Seconds(Median(to[k])), reference, Seconds(full[k]), 1.5);
     }
 }
 

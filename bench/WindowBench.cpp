@@ -2,7 +2,7 @@
 // physical limit, the same work on the smallest map, the ways a Qt window usually shows a table, or a
 // bare window. On the platform QT_QPA_PLATFORM names (offscreen when unset); bench/run runs it both
 // offscreen and on an X server.
-//   bench_window [load|step|paint|memory|startup...]   the figures named, all without a name
+//   bench_window [load|step|paint|scroll|cellsize|memory|startup...]   the figures named, all without a name
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -53,6 +53,10 @@ int main(int argc, char** argv)
             bench::StepFigures(maps);
         if (wanted("paint"))
             bench::PaintFigures(maps, peers);
+        if (wanted("scroll"))
+            bench::ScrollFigures(maps);
+        if (wanted("cellsize"))
+            bench::CellSizeFigures(maps);
         if (wanted("memory"))
             bench::MemoryFigures(maps);
         if (wanted("startup"))

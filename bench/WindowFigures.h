@@ -22,9 +22,15 @@ void LoadFigures(const MapFiles& maps, Peers& peers);
 // "Krok": click to painted on the largest map against the smallest, and a step that scrolls the view.
 void StepFigures(const MapFiles& maps);
 
-// Painting: a full repaint of the grid area against one solid fill and both peers, scrolling by one
-// column and one row, and "Změnit" click to painted, at 13 and 20 pixels a cell.
+// A full repaint of the grid area against one solid fill of it, at 13 and 20 pixels a cell, and against
+// both peers at 13.
 void PaintFigures(const MapFiles& maps, Peers& peers);
+
+// Scrolling by one column and by one row, to painted, against a full repaint, at 13 pixels a cell.
+void ScrollFigures(const MapFiles& maps);
+
+// "Změnit" click to painted, to 13 and to 20 pixels a cell, against a full repaint at that size.
+void CellSizeFigures(const MapFiles& maps);
 
 // What loading adds to the process's memory, against both peers, each in a process of its own.
 void MemoryFigures(const MapFiles& maps);
