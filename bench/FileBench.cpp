@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "MapFiles.h"
+#include "Reference.h"
 #include "Report.h"
 #include "ShareServer.h"
 #include "Timing.h"
@@ -35,27 +36,6 @@ void Load(const std::string& path, map::Grid& grid)
 {
     if (!map::LoadMapIntoGrid(map::ReadMapFile(path), grid) || grid.ColCount() != bench::LargestCols)
         throw std::runtime_error("the map did not load from " + path);
-}
-
-// open, fstat, one read() of the whole file into a buffer of its size: the least a reader must do.
-std::size_t PlainRead(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error("cannot open " + path);
-    struct stat info {};
-    ::fstat(fd, &info);
-    const auto size = static_cast<std::size_t>(info.st_size);
-    const auto bytes = std::make_unique_for_overwrite<char[]>(size);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, bytes.get() + got, size - got);
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return got;
 }
 
 // How many of the file's pages are in the page cache.
@@ -124,7 +104,7 @@ void ColdFigures()
     };
     const auto coldRead = [&] {
         Evict(path);
-        reads.push_back(bench::TimeOf([&] { PlainRead(path); }));
+        reads.push_back(bench::TimeOf([&] { bench::ReadWhole(path); }));
     };
     // Each goes first every other time, so that neither profits from what the disk did just before.
     for (int i = 0; i < 22; ++i) {

@@ -9,7 +9,7 @@
 
 namespace bench {
 
-std::size_t ReadWholeCountingLineEnds(const std::string& path)
+FileBytes ReadWhole(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -17,19 +17,24 @@ std::size_t ReadWholeCountingLineEnds(const std::string& path)
     struct stat info {};
     ::fstat(fd, &info);
     const auto size = static_cast<std::size_t>(info.st_size);
-    const auto bytes = std::make_unique_for_overwrite<char[]>(size);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, bytes.get() + got, size - got);
+    FileBytes file{std::make_unique_for_overwrite<char[]>(size), 0};
+    while (file.size < size) {
+        const ssize_t n = ::read(fd, file.bytes.get() + file.size, size - file.size);
         if (n <= 0)
             break;
-        got += static_cast<std::size_t>(n);
+        file.size += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    return file;
+}
+
+std::size_t ReadWholeCountingLineEnds(const std::string& path)
+{
+    const FileBytes file = ReadWhole(path);
     // memchr from one line end to the next: the fastest count there is for lines of map length.
     std::size_t lineEnds = 0;
-    const char* end = bytes.get() + got;
-    const char* p = bytes.get();
+    const char* end = file.bytes.get() + file.size;
+    const char* p = file.bytes.get();
     while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
         ++lineEnds;
         p = static_cast<const char*>(hit) + 1;

@@ -1,9 +1,19 @@
 #pragma once
 // The physical limits the benchmarks are held against.
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace bench {
+
+struct FileBytes {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+};
+
+// open, fstat, one read() of the whole file into an uninitialised buffer of its size (another only
+// when a read comes short): a plain read, the least any reader of the file must do.
+FileBytes ReadWhole(const std::string& path);
 
 // Reads the file whole into memory, one read into a buffer of its size, and counts its LF bytes:
 // what any reader of the file must at least do.
