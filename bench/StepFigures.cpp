@@ -133,14 +133,14 @@ void StepFigures(const MapFiles& maps)
     std::vector<double> scrolling;
     std::vector<double> staying;
     bool byHand = false;
-    bool never = false;
+    bool scrolledInside = false;
     for (int block = 0; block < 8; ++block) {
         const auto s = StepClicks(atEdge, 50, byHand);
-        const auto t = StepClicks(inView, 50, never);
+        const auto t = StepClicks(inView, 50, scrolledInside);
         scrolling.insert(scrolling.end(), s.begin(), s.end());
         staying.insert(staying.end(), t.begin(), t.end());
     }
-    if (never)
+    if (scrolledInside)
         throw std::runtime_error("a step inside the view scrolled");
     ReportBeside(byHand ? "window: step that leaves the view, click on Krok to painted, scrolled after it (the grid "
                           "does not follow the car: the benchmark scrolls one column as a following view would)"
