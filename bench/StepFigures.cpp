@@ -79,6 +79,8 @@ std::vector<double> StepClicks(const car::CarState& from, int clicks, bool& foll
 std::vector<double> FirstStepClicks(const std::string& path, int clicks)
 {
     LoadIntoForm(path);
+    Grid().horizontalScrollBar()->setValue(0);
+    Grid().verticalScrollBar()->setValue(0);
     Form1->BtnNajitTrasuClick(Form1->BtnNajitTrasu);
     Settle();
     bool byHand = false;
@@ -109,6 +111,7 @@ car::CarState StandingOn(map::GridIndex cell)
 
 void StepFigures(const MapFiles& maps)
 {
+    SetCellSize(15); // the window's own
     std::vector<double> largest;
     std::vector<double> small;
     for (int block = 0; block < 8; ++block) {
