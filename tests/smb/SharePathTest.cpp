@@ -86,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SharePaths, NamingNoFileIsCannotOpen)
 {
     for (const std::string path : {R"(\\server\soutez)", "smb://user:secret@127.0.0.1:1/soutez/mapa01.txt"}) {
+        SCOPED_TRACE("path " + path);
         try {
             files::OpenForReading(path);
             ADD_FAILURE() << "opened " << path;

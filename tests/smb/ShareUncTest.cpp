@@ -90,6 +90,7 @@ TEST_F(UncShare, FailuresAreCannotOpenWithThePathAsTyped)
 {
     for (const std::string path : {R"(\\localhost\soutez\nenimapa.txt)", R"(\\localhost\nenisdileni\mapa01.txt)",
                                    R"(\\localhost\soutez\)"}) {
+        SCOPED_TRACE("path " + path);
         try {
             files::OpenForReading(path);
             ADD_FAILURE() << "opened " << path;
