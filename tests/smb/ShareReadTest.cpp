@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "OpenChecks.h"
 #include "ShareServer.h"
 #include "files/ByteSource.h"
 #include "files/Errors.h"
@@ -48,16 +49,6 @@ std::string MapText(int cols, int rows)
         text += "\r\n";
     }
     return text;
-}
-
-void ExpectCannotOpen(const std::string& path)
-{
-    try {
-        files::OpenForReading(path);
-        ADD_FAILURE() << "opened " << path;
-    } catch (const files::OpenError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
-    }
 }
 
 // Reads the source to its end in reads of `chunk` bytes, counting in `total` what came before it ended
