@@ -1,7 +1,9 @@
 #pragma once
 // What the Qt suites share on top of TestSupport.h: a modal dialog acted on from inside a test, the
-// main window's cells as the user reads them, and map files written into a QTemporaryDir.
+// main window's cells as the user reads them, map files written into a QTemporaryDir, and a failing
+// row of a loop over cases named in the log.
 #include <functional>
+#include <utility>
 
 #include <QApplication>
 #include <QByteArray>
@@ -51,6 +53,7 @@ private:
 
 // Acting on a modal dialog from inside a test: the dialog runs its own event loop, so the test's code
 // has to be waiting in a timer before the click that opens it.
+//
 // Once a modal `Dialog` is up, runs `act` on it (which must close it). `*seen` tells whether it came.
 template <class Dialog>
 void WhenModal(std::function<void(Dialog*)> act, bool* seen)
