@@ -22,6 +22,7 @@
 #include "Reference.h"
 #include "Report.h"
 #include "ShareServer.h"
+#include "TestSupport.h"
 #include "Timing.h"
 #include "map/Grid.h"
 #include "map/MapLoad.h"
@@ -94,7 +95,7 @@ std::string DiskFolder()
 void ColdFigures()
 {
     const std::string path = DiskFolder() + "/cold-largest.txt";
-    share_testing::WriteFile(path, bench::LargestMapText());
+    testing_support::WriteFile(path, bench::LargestMapText());
     map::Grid grid;
     std::vector<double> loads;
     std::vector<double> reads;
@@ -171,7 +172,7 @@ void ShareFigures()
         }
     }
     const std::string local = (share->server.ReadOnlyFolder() / "velka.txt").string();
-    share_testing::WriteFile(local, bench::LargestMapText());
+    testing_support::WriteFile(local, bench::LargestMapText());
     const std::string remote = "smb://127.0.0.1:" + std::to_string(share->server.Port()) + "/soutez/velka.txt";
 
     std::vector<double> firsts;
