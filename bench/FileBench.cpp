@@ -24,6 +24,7 @@
 #include "ShareServer.h"
 #include "TestSupport.h"
 #include "Timing.h"
+#include "files/ByteSource.h"
 #include "map/Grid.h"
 #include "map/MapLoad.h"
 #include "map/MapReader.h"
@@ -31,6 +32,8 @@
 namespace {
 
 using bench::Clock;
+
+constexpr std::size_t ReadBlock = 1024 * 1024;
 
 // The load as the window makes it, into a grid that lives across loads.
 void Load(const std::string& path, map::Grid& grid)
@@ -182,15 +185,48 @@ void ShareFigures()
     map::Grid grid;
     Load(remote, grid); // this process's first: the client loaded and connected
     Load(local, grid);
+    // In blocks, the first of each dropped: a local load right after a share load pays again for the
+    // memory the share load gave back to the system, which is not what loading one file again costs.
     std::vector<double> repeats;
     std::vector<double> locals;
+    for (int block = 0; block < 6; ++block) {
+        for (int i = 0; i < 9; ++i) {
+            const double seconds = bench::TimeOf([&] { Load(remote, grid); });
+            if (i > 0)
+                repeats.push_back(seconds);
+        }
+        for (int i = 0; i < 9; ++i) {
+            const double seconds = bench::TimeOf([&] { Load(local, grid); });
+            if (i > 0)
+                locals.push_back(seconds);
+        }
+    }
+    // Where a repeat load's time goes: opening the file (its size included), reading it whole, closing.
+    std::vector<double> opens;
+    std::vector<double> readings;
+    std::vector<double> closes;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(ReadBlock);
     for (int i = 0; i < 31; ++i) {
-        repeats.push_back(bench::TimeOf([&] { Load(remote, grid); }));
-        locals.push_back(bench::TimeOf([&] { Load(local, grid); }));
+        Clock::time_point start = Clock::now();
+        std::unique_ptr<files::ByteSource> source = files::OpenForReading(remote);
+        opens.push_back(bench::SecondsSince(start));
+        start = Clock::now();
+        while (source->Read(buffer.get(), ReadBlock) > 0) {
+        }
+        readings.push_back(bench::SecondsSince(start));
+        start = Clock::now();
+        source.reset();
+        closes.push_back(bench::SecondsSince(start));
     }
     const double repeat = bench::Median(repeats);
     bench::ReportAtMost("files: repeat load from a share on this machine (smbd on 127.0.0.1)", bench::Seconds(repeat),
                         "the same file loaded locally", bench::Seconds(bench::Median(locals)), 3);
+    bench::ReportBeside("files: a repeat load's opening of the file on the share", bench::Seconds(bench::Median(opens)),
+                        "the repeat load", bench::Seconds(repeat), true);
+    bench::ReportBeside("files: a repeat load's reading of the whole file from the share (1 MiB blocks)",
+                        bench::Seconds(bench::Median(readings)), "the repeat load", bench::Seconds(repeat), true);
+    bench::ReportBeside("files: a repeat load's closing of the file on the share", bench::Seconds(bench::Median(closes)),
+                        "the repeat load", bench::Seconds(repeat), true);
     bench::ReportAtMost("files: first load from the share in a fresh process (share client loaded, connected)",
                         bench::Seconds(bench::Median(firsts)), "a repeat load from the share", bench::Seconds(repeat), 2);
 }
