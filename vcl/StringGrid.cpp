@@ -187,6 +187,11 @@ void TStringGrid::SetVehicleCell(std::optional<QPoint> cell)
         AnnounceFocusedCell(*this, *vehicle_);
 }
 
+QColor TStringGrid::VehicleOutlineColor() const
+{
+    return vehicleOutline_.isValid() ? vehicleOutline_ : palette().color(QPalette::Text);
+}
+
 void TStringGrid::SetVehicleOutlineColor(const QColor& color)
 {
     vehicleOutline_ = color;
@@ -511,7 +516,7 @@ void TStringGrid::PaintOverlays(QPainter& painter, const QRect& area) const
     if (vehicle_ && IsInGrid(*vehicle_)) {
         const QRect cell = CellRect(vehicle_->x(), vehicle_->y());
         if (cell.intersects(area)) {
-            const QColor color = vehicleOutline_.isValid() ? vehicleOutline_ : palette().color(QPalette::Text);
+            const QColor color = VehicleOutlineColor();
             if (cell.width() <= 2 * OutlineWidth || cell.height() <= 2 * OutlineWidth) {
                 painter.fillRect(cell, color);
             } else {

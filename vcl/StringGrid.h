@@ -63,6 +63,8 @@ public:
     // cell outside the grid for none. A new cell is scrolled into view as little as needed.
     void SetVehicleCell(std::optional<QPoint> cell);
     std::optional<QPoint> VehicleCell() const { return vehicle_; }
+    // The palette's text colour until set.
+    QColor VehicleOutlineColor() const;
     void SetVehicleOutlineColor(const QColor& color);
 
 protected:

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -27,7 +28,21 @@ bool IsInGrid(const TStringGrid& grid, QPoint cell)
     return cell.x() >= 0 && cell.y() >= 0 && cell.x() < grid.Grid().ColCount() && cell.y() < grid.Grid().RowCount();
 }
 
-class GridAccessible;
+// The grids whose interface a client has asked for. Until one has, nobody listens to the grid, so its
+// changes are told to nobody and cost nothing.
+QSet<const TStringGrid*>& GridsWithInterface()
+{
+    static QSet<const TStringGrid*> grids;
+    return grids;
+}
+
+QAccessibleTableInterface* TableOf(TStringGrid& grid)
+{
+    if (!GridsWithInterface().contains(&grid))
+        return nullptr;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
+    return table ? table->tableInterface() : nullptr;
+}
 
 class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
@@ -100,9 +115,16 @@ private:
 
 class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit GridAccessible(TStringGrid* grid) : QAccessibleWidget(grid, QAccessible::Table), grid_(grid) {}
+    explicit GridAccessible(TStringGrid* grid) : QAccessibleWidget(grid, QAccessible::Table), grid_(grid)
+    {
+        GridsWithInterface().insert(grid);
+    }
 
-    ~GridAccessible() override { ForgetCells(); }
+    ~GridAccessible() override
+    {
+        GridsWithInterface().remove(grid_);
+        ForgetCells();
+    }
 
     // Only the cells are children: the viewport and the scroll bars are how the grid is drawn.
     int childCount() const override
@@ -267,7 +289,7 @@ std::optional<QPoint> AccessibleFocusCell(const TStringGrid& grid)
 
 void AnnounceFocusedCell(TStringGrid& grid, QPoint cell)
 {
-    if (!QAccessible::isActive() || !IsInGrid(grid, cell))
+    if (!TableOf(grid) || !IsInGrid(grid, cell))
         return;
     // Qt's bridge to the desktop's accessibility bus turns this into the cell's focused state and a
     // focus event, which screen readers speak; it passes table and descendant events on to nobody.
@@ -278,15 +300,19 @@ void AnnounceFocusedCell(TStringGrid& grid, QPoint cell)
 
 void AnnounceTableReset(TStringGrid& grid)
 {
-    if (!QAccessible::isActive())
+    QAccessibleTableInterface* table = TableOf(grid);
+    if (!table)
         return;
     QAccessibleTableModelChangeEvent event(&grid, QAccessibleTableModelChangeEvent::ModelReset);
+    // Qt hands the change to the table only while a platform bridge is active; the cells must be
+    // dropped whoever listens.
+    table->modelChange(&event);
     QAccessible::updateAccessibility(&event);
 }
 
 void AnnounceCellsChanged(TStringGrid& grid, const QRect& cells)
 {
-    if (!QAccessible::isActive())
+    if (!TableOf(grid))
         return;
     QAccessibleTableModelChangeEvent event(&grid, QAccessibleTableModelChangeEvent::DataChanged);
     event.setFirstRow(cells.top());

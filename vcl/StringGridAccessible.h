@@ -19,7 +19,7 @@ void InstallStringGridAccessibility();
 // vehicle's cell is what a user driving from the buttons wants to hear.
 std::optional<QPoint> AccessibleFocusCell(const TStringGrid& grid);
 
-// What the grid tells assistive technology; each does nothing while no client listens.
+// What the grid tells assistive technology; each does nothing until a client has asked for the grid.
 void AnnounceFocusedCell(TStringGrid& grid, QPoint cell);
 void AnnounceTableReset(TStringGrid& grid);
 void AnnounceCellsChanged(TStringGrid& grid, const QRect& cells);
