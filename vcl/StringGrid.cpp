@@ -104,8 +104,8 @@ void TStringGrid::SetDefaultColWidth(int width)
     colWidth_ = width;
     // The tiles are rebuilt when next painted, so that setting both sizes builds them once.
     ForgetTiles();
+    UpdateAll();
     UpdateScrollBars();
-    viewport()->update();
 }
 
 void TStringGrid::SetDefaultRowHeight(int height)
@@ -115,8 +115,8 @@ void TStringGrid::SetDefaultRowHeight(int height)
         return;
     rowHeight_ = height;
     ForgetTiles();
+    UpdateAll();
     UpdateScrollBars();
-    viewport()->update();
 }
 
 int TStringGrid::LeftCol() const
@@ -160,7 +160,7 @@ void TStringGrid::SetCellColors(char c, const QColor& background, const QColor& 
 {
     cellColors_[static_cast<unsigned char>(c)] = CellColors{background, text};
     ForgetTiles();
-    viewport()->update();
+    UpdateAll();
 }
 
 TStringGrid::CellColors TStringGrid::ColorsOf(char c) const
@@ -256,8 +256,8 @@ void TStringGrid::GridResized()
     current_ = QPoint(std::min(current_.x(), last.x()), std::min(current_.y(), last.y()));
     if (vehicle_ && !IsInGrid(*vehicle_))
         vehicle_.reset();
+    UpdateAll();
     UpdateScrollBars();
-    viewport()->update();
     AnnounceTableReset(*this);
 }
 
@@ -276,6 +276,12 @@ void TStringGrid::UpdateCells(const QRect& cells)
         return;
     const QRect first = CellRect(dirty.left(), dirty.top());
     viewport()->update(first.x(), first.y(), dirty.width() * PitchX(), dirty.height() * PitchY());
+}
+
+void TStringGrid::UpdateAll()
+{
+    repaintingAll_ = true;
+    viewport()->update();
 }
 
 QPoint TStringGrid::CellAt(QPoint position) const
@@ -365,22 +371,28 @@ void TStringGrid::DrawTile(QPainter& painter, unsigned char c, int shade) const
 
 const QImage& TStringGrid::Tile(unsigned char c, int shade)
 {
-    QImage& tile = tiles_[static_cast<std::size_t>(c) * ShadeCount + static_cast<std::size_t>(shade)];
+    const std::size_t index = static_cast<std::size_t>(c) * ShadeCount + static_cast<std::size_t>(shade);
+    QImage& tile = tiles_[index];
     if (tile.isNull()) {
         tile = QImage(qRound(PitchX() * tileRatio_), qRound(PitchY() * tileRatio_), QImage::Format_RGB32);
         tile.setDevicePixelRatio(tileRatio_);
-        QPainter painter(&tile);
-        DrawTile(painter, c, shade);
+        {
+            QPainter painter(&tile);
+            DrawTile(painter, c, shade);
+        }
+        tileBits_[index] = tile.constBits();
+        builtTiles_.push_back(index);
     }
     return tile;
 }
 
 void TStringGrid::ForgetTiles()
 {
-    for (QImage& tile : tiles_) {
-        if (!tile.isNull())
-            tile = QImage();
+    for (const std::size_t index : builtTiles_) {
+        tiles_[index] = QImage();
+        tileBits_[index] = nullptr;
     }
+    builtTiles_.clear();
 }
 
 void TStringGrid::paintEvent(QPaintEvent* event)
@@ -390,6 +402,8 @@ void TStringGrid::paintEvent(QPaintEvent* event)
         ForgetTiles();
         tileRatio_ = ratio;
     }
+    if (event->rect().contains(viewport()->rect()))
+        repaintingAll_ = false;
     QPainter painter(viewport());
     // The map's part of the view; everything right of it and below it is the window's colour.
     const long long mapWidth = static_cast<long long>(grid_.ColCount() - LeftCol()) * PitchX();
@@ -447,6 +461,8 @@ bool TStringGrid::CopyCellsInto(QPainter& painter, const QRect& area)
     const CopyTileRows copyWhole = pitchX < static_cast<int>(Copiers.size()) ? Copiers[pitchX] : nullptr;
     uchar* bits = target->bits();
     const qsizetype stride = target->bytesPerLine();
+    // Every tile has the same size and format, so the same line length.
+    const qsizetype tileStride = Tile(0, 0).bytesPerLine();
     for (const QRect& device : allowed) {
         const QRect rect = device.translated(-origin);
         const int firstViewCol = rect.left() / pitchX;
@@ -455,13 +471,12 @@ bool TStringGrid::CopyCellsInto(QPainter& painter, const QRect& area)
         for (int viewRow = rect.top() / pitchY; viewRow <= rect.bottom() / pitchY; ++viewRow) {
             const int row = top + viewRow;
             const bool rowSelected = row >= selection.top() && row <= selection.bottom();
-            qsizetype tileStride = 0;
             for (int i = 0; i < static_cast<int>(rowTiles_.size()); ++i) {
                 const int col = left + firstViewCol + i;
-                const QImage& tile = Tile(static_cast<unsigned char>(grid_.CharAt(col, row)),
-                                          rowSelected ? ShadeOf(col, row, selection) : 0);
-                rowTiles_[static_cast<std::size_t>(i)] = tile.constBits();
-                tileStride = tile.bytesPerLine();
+                const auto c = static_cast<unsigned char>(grid_.CharAt(col, row));
+                const int shade = rowSelected ? ShadeOf(col, row, selection) : 0;
+                const uchar* built = tileBits_[static_cast<std::size_t>(c) * ShadeCount + static_cast<std::size_t>(shade)];
+                rowTiles_[static_cast<std::size_t>(i)] = built ? built : Tile(c, shade).constBits();
             }
             const int cellTop = viewRow * pitchY;
             const int yFrom = std::max(rect.top(), cellTop);
@@ -545,14 +560,17 @@ void TStringGrid::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
         || event->type() == QEvent::StyleChange) {
         ForgetTiles();
-        viewport()->update();
+        UpdateAll();
     }
 }
 
 void TStringGrid::scrollContentsBy(int dx, int dy)
 {
     // The pixels that stay in view move; only the cells scrolled in are painted.
-    viewport()->scroll(dx * PitchX(), dy * PitchY());
+    if (repaintingAll_)
+        viewport()->update();
+    else
+        viewport()->scroll(dx * PitchX(), dy * PitchY());
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent* event)

@@ -95,6 +95,7 @@ private:
     void MoveCurrent(QPoint cell, bool extend);
     void ScrollIntoView(QPoint cell);
     void UpdateCells(const QRect& cells);
+    void UpdateAll();
 
     // A tile is a cell with the line to its right and below, so that tiles side by side cover the map's
     // area exactly once. Its selection shading depends on which of its parts lie inside the block.
@@ -120,8 +121,13 @@ private:
     std::optional<QPoint> vehicle_;
     QColor vehicleOutline_;
     std::vector<std::optional<CellColors>> cellColors_ = std::vector<std::optional<CellColors>>(256);
-    // 256 characters x ShadeCount shades, built when first painted.
+    // 256 characters x ShadeCount shades, built when first painted; beside them their pixels, for the
+    // copy loop, which looks one up for every cell it paints.
     std::vector<QImage> tiles_ = std::vector<QImage>(256 * ShadeCount);
+    std::vector<const uchar*> tileBits_ = std::vector<const uchar*>(256 * ShadeCount);
+    std::vector<std::size_t> builtTiles_;
+    // Set while the whole view waits to be painted anew: moving its pixels then would be wasted.
+    bool repaintingAll_ = false;
     qreal tileRatio_ = 1;
     // Scratch for one painted row of tiles, kept to save an allocation per row.
     std::vector<const uchar*> rowTiles_;

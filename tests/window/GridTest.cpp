@@ -155,6 +155,7 @@ private slots:
     void ScrolledFrameMatchesAFreshPaint_data();
     void ScrolledFrameMatchesAFreshPaint();
     void FramePaintedDirectlyMatchesAPainterOne();
+    void CellSizeChangePaintsTheViewOnce();
     void LoneCurrentCellLooksLikeItsKind();
     void VehicleOutlineIsDrawingOnly();
     void VehicleIsKeptInView_data();
@@ -240,6 +241,27 @@ void GridTest::FramePaintedDirectlyMatchesAPainterOne()
     QCOMPARE(image.pixelColor(47, 31), line);
     QVERIFY(image.pixelColor(49, 3) != line);
     QVERIFY(image.pixelColor(3, 33) != line);
+}
+
+void GridTest::CellSizeChangePaintsTheViewOnce()
+{
+    ShownGrid shown(80, 60);
+    vcl::TStringGrid& grid = shown.grid;
+    // Scrolled to the end, so that smaller cells also move the view back.
+    grid.SetDefaultColWidth(20);
+    grid.SetDefaultRowHeight(20);
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    const int before = grid.LeftCol();
+    shown.Shown();
+    PaintedArea painted(grid.viewport());
+    grid.SetDefaultColWidth(13);
+    grid.SetDefaultRowHeight(13);
+    const QImage changed = shown.Shown();
+    QVERIFY(grid.LeftCol() < before);
+    QCOMPARE(painted.Pixels(), static_cast<long long>(grid.viewport()->width()) * grid.viewport()->height());
+    QCOMPARE(grid.CellRect(grid.LeftCol() + 1, grid.TopRow()), QRect(14, 0, 13, 13));
+    grid.viewport()->update();
+    QCOMPARE(shown.Shown(), changed);
 }
 
 void GridTest::LoneCurrentCellLooksLikeItsKind()
