@@ -3,7 +3,6 @@
 #include <QtTest>
 
 #include <QAccessible>
-#include <QFile>
 #include <QImage>
 #include <QPaintEvent>
 #include <QScreen>
@@ -17,6 +16,9 @@
 #include "map/TextLines.h"
 #include "vcl/StringGrid.h"
 #include "vcl/Windows1250.h"
+#include "WindowSupport.h"
+
+using testing_support::TraceOnFailure;
 
 namespace {
 
@@ -124,25 +126,23 @@ double Contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QString WriteMap(const QTemporaryDir& folder, const QStringList& rows)
+QString WriteMap(const QTemporaryDir& folder, const std::vector<std::string>& rows)
 {
-    QFile file(folder.filePath(QStringLiteral("mapa.txt")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(rows.join(QStringLiteral("\r\n")).toLatin1() + "\r\n") <= 0)
-        qFatal("cannot write the map");
-    return file.fileName();
+    return testing_support::WriteFile(folder, QStringLiteral("mapa.txt"),
+                                      QByteArray::fromStdString(testing_support::CrLfLines(rows)));
 }
 
 // A field 200 wide in walls: the start near the left, the goal in the middle of the right-hand wall.
-QStringList WideField(QPoint start, int height)
+std::vector<std::string> WideField(QPoint start, int height)
 {
-    QStringList rows;
+    std::vector<std::string> rows;
     for (int row = 0; row < height; ++row) {
-        QString line(200, row == 0 || row == height - 1 ? QLatin1Char('X') : QLatin1Char('.'));
-        line[0] = QLatin1Char('X');
-        line[199] = row == height / 2 ? QLatin1Char('C') : QLatin1Char('X');
-        rows.append(line);
+        std::string line(200, row == 0 || row == height - 1 ? 'X' : '.');
+        line.front() = 'X';
+        line.back() = row == height / 2 ? 'C' : 'X';
+        rows.push_back(line);
     }
-    rows[start.y()][start.x()] = QLatin1Char('S');
+    rows[static_cast<std::size_t>(start.y())][static_cast<std::size_t>(start.x())] = 'S';
     return rows;
 }
 
@@ -297,10 +297,7 @@ void GridTest::VehicleOutlineIsDrawingOnly()
     // Inside the outline the cell shows as it was; the neighbours keep their look.
     QCOMPARE(shown.ShownAt(QPoint(4, 2), QPoint(3, 3)), Background);
     QCOMPARE(shown.ShownAt(QPoint(5, 2), QPoint(0, 0)), Background);
-    for (int row = 0; row < 20; ++row) {
-        for (int col = 0; col < 20; ++col)
-            QCOMPARE(grid.Grid().CharAt(col, row), before.CharAt(col, row));
-    }
+    QCOMPARE(testing_support::RowsOf(grid.Grid()), testing_support::RowsOf(before));
 
     // Moving on takes the outline along; a cell beyond the grid is no vehicle.
     grid.SetVehicleCell(QPoint(6, 3));
@@ -493,6 +490,7 @@ void GridTest::StepsScrollOnlyWhenTheVehicleLeavesTheView()
         const bool wasInView = form.SGMapa->IsCellFullyVisible(cell);
         QTest::mouseClick(form.BtnKrok, Qt::LeftButton);
         const QString where = QStringLiteral("step %1 to %2, %3").arg(step).arg(cell.x()).arg(cell.y());
+        const TraceOnFailure trace(where);
         QVERIFY2(car::Car == car, qPrintable(where));
         QVERIFY2(form.SGMapa->VehicleCell() == cell, qPrintable(where));
         QVERIFY2(form.SGMapa->IsCellFullyVisible(cell), qPrintable(where));
@@ -509,12 +507,7 @@ void GridTest::StepsScrollOnlyWhenTheVehicleLeavesTheView()
                 QVERIFY2(cell.y() == now.y() || !form.SGMapa->IsCellFullyVisible(cell + QPoint(0, 1)), qPrintable(where));
             ++scrolled;
         }
-        for (int row = 0; row < expected.RowCount(); ++row) {
-            for (int col = 0; col < expected.ColCount(); ++col) {
-                if (form.SGMapa->Grid().CharAt(col, row) != expected.CharAt(col, row))
-                    QFAIL(qPrintable(where + QStringLiteral(": cell %1, %2 differs").arg(col).arg(row)));
-            }
-        }
+        QCOMPARE(testing_support::RowsOf(form.SGMapa->Grid()), testing_support::RowsOf(expected));
         if (outcome == car::StepOutcome::Goal || outcome == car::StepOutcome::Stopped)
             break;
     }
