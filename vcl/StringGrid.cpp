@@ -183,8 +183,8 @@ void TStringGrid::SetVehicleCell(std::optional<QPoint> cell)
         return;
     UpdateCells(QRect(*vehicle_, QSize(1, 1)));
     ScrollIntoView(*vehicle_);
-    if (!hasFocus())
-        AnnounceFocusedCell(*this, *vehicle_);
+    vehicleMovedLast_ = true;
+    AnnounceFocusedCell(*this, *vehicle_);
 }
 
 QColor TStringGrid::VehicleOutlineColor() const
@@ -303,6 +303,8 @@ void TStringGrid::MoveCurrent(QPoint cell, bool extend)
     UpdateCells(before);
     UpdateCells(Selection());
     ScrollIntoView(cell);
+    if (current_ != previous)
+        vehicleMovedLast_ = false;
     if (hasFocus() && current_ != previous)
         AnnounceFocusedCell(*this, current_);
 }
@@ -644,6 +646,7 @@ void TStringGrid::focusInEvent(QFocusEvent* event)
 {
     TControl<QAbstractScrollArea>::focusInEvent(event);
     UpdateCells(QRect(current_, current_));
+    vehicleMovedLast_ = false;
     AnnounceFocusedCell(*this, current_);
 }
 

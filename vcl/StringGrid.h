@@ -63,6 +63,8 @@ public:
     // cell outside the grid for none. A new cell is scrolled into view as little as needed.
     void SetVehicleCell(std::optional<QPoint> cell);
     std::optional<QPoint> VehicleCell() const { return vehicle_; }
+    // Whether the vehicle moved since the current cell last did.
+    bool VehicleMovedLast() const { return vehicleMovedLast_; }
     // The palette's text colour until set.
     QColor VehicleOutlineColor() const;
     void SetVehicleOutlineColor(const QColor& color);
@@ -119,6 +121,7 @@ private:
     QPoint current_{0, 0};
     bool selecting_ = false;
     std::optional<QPoint> vehicle_;
+    bool vehicleMovedLast_ = false;
     QColor vehicleOutline_;
     std::vector<std::optional<CellColors>> cellColors_ = std::vector<std::optional<CellColors>>(256);
     // 256 characters x ShadeCount shades, built when first painted; beside them their pixels, for the

@@ -282,6 +282,8 @@ void InstallStringGridAccessibility()
 
 std::optional<QPoint> AccessibleFocusCell(const TStringGrid& grid)
 {
+    if (grid.VehicleCell() && grid.VehicleMovedLast())
+        return grid.VehicleCell();
     if (grid.hasFocus())
         return grid.CurrentCell();
     return grid.VehicleCell();

@@ -14,9 +14,10 @@ class TStringGrid;
 // Registers the interface factory with Qt's accessibility, once for the program.
 void InstallStringGridAccessibility();
 
-// The cell a screen reader is told has the focus: the current cell while the grid has the keyboard
-// focus, otherwise the vehicle's cell when there is one. Screen readers speak focus changes, and the
-// vehicle's cell is what a user driving from the buttons wants to hear.
+// The cell a screen reader is told has the focus: the vehicle's cell when it moved since the current
+// cell did, else the current cell while the grid has the keyboard focus, else the vehicle's cell.
+// Screen readers speak focus changes, and the vehicle's new cell is what a user driving wants to hear,
+// wherever the keyboard focus is.
 std::optional<QPoint> AccessibleFocusCell(const TStringGrid& grid);
 
 // What the grid tells assistive technology; each does nothing until a client has asked for the grid.

@@ -432,17 +432,21 @@ void GridTest::VehicleIsAnnouncedAsTheFocusedCell()
     QVERIFY(cells->cellAt(3, 5)->state().focused);
     QVERIFY(!cells->cellAt(0, 0)->state().focused);
 
-    // With the keyboard in the grid, its current cell is the focused one.
+    // With the keyboard in the grid, its current cell is the focused one, until the vehicle moves again.
     grid.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&grid));
     grid.setFocus();
     QVERIFY(grid.hasFocus());
+    QCOMPARE(table->focusChild(), cells->cellAt(0, 0));
     QTest::keyClick(&grid, Qt::Key_Right);
     QCOMPARE(table->focusChild(), cells->cellAt(0, 1));
     QVERIFY(cells->cellAt(0, 1)->state().focused);
     QVERIFY(!cells->cellAt(3, 5)->state().focused);
+    grid.SetVehicleCell(QPoint(6, 3));
+    QCOMPARE(table->focusChild(), cells->cellAt(3, 6));
+    QVERIFY(!cells->cellAt(0, 1)->state().focused);
     grid.clearFocus();
-    QCOMPARE(table->focusChild(), cells->cellAt(3, 5));
+    QCOMPARE(table->focusChild(), cells->cellAt(3, 6));
 }
 
 void GridTest::FindingTheStartBringsItIntoView()
