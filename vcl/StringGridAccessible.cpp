@@ -29,11 +29,12 @@ bool IsInGrid(const TStringGrid& grid, QPoint cell)
 }
 
 // The grids whose interface a client has asked for. Until one has, nobody listens to the grid, so its
-// changes are told to nobody and cost nothing.
+// changes are told to nobody and cost nothing. Never destroyed: Qt may delete the last interfaces
+// while the program's statics are going away.
 QSet<const TStringGrid*>& GridsWithInterface()
 {
-    static QSet<const TStringGrid*> grids;
-    return grids;
+    static auto* grids = new QSet<const TStringGrid*>;
+    return *grids;
 }
 
 QAccessibleTableInterface* TableOf(TStringGrid& grid)
