@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QColor>
 #include <QCursor>
+#include <QPoint>
 #include <QString>
 
 #include "car/CarState.h"
 #include "car/DriveLog.h"
 #include "car/StartLocator.h"
 #include "car/StepRule.h"
+#include "map/Coordinates.h"
 #include "map/MapChars.h"
 #include "map/MapLoad.h"
 #include "vcl/Colors.h"
@@ -38,15 +40,30 @@ const QStringList Legend = {
 const QString SansSerif = QStringLiteral("MS Sans Serif");
 const QString Monospace = QStringLiteral("Lucida Console");
 
-// Quiet colours that still tell walls from paths, and start, goal and track from everything, at a glance.
+// Quiet colours that still tell walls from paths, and start, goal and track from everything, at a glance;
+// every glyph at least 4.5:1 against its cell. The vehicle's black outline stands out on every cell it
+// can stand on.
 void ColourMapCells(vcl::TStringGrid& grid)
 {
-    grid.SetCellColors(map::Wall, QColor(0x3b, 0x42, 0x52), QColor(0x8f, 0x98, 0xa8));
-    grid.SetCellColors(map::Path, QColor(0xf6, 0xf3, 0xec), QColor(0x9a, 0x95, 0x8a));
-    grid.SetCellColors(map::SafePath, QColor(0xd6, 0xe9, 0xcc), QColor(0x4f, 0x6e, 0x45));
+    grid.SetCellColors(map::Wall, QColor(0x3b, 0x42, 0x52), QColor(0xb4, 0xbc, 0xc8));
+    grid.SetCellColors(map::Path, QColor(0xf6, 0xf3, 0xec), QColor(0x6b, 0x66, 0x5c));
+    grid.SetCellColors(map::SafePath, QColor(0xd6, 0xe9, 0xcc), QColor(0x48, 0x65, 0x3f));
     grid.SetCellColors(map::Start, QColor(0x2f, 0x6f, 0xd0), QColor(0xff, 0xff, 0xff));
     grid.SetCellColors(map::Goal, QColor(0xd2, 0x3f, 0x31), QColor(0xff, 0xff, 0xff));
     grid.SetCellColors(map::Track, QColor(0xf2, 0xb6, 0x2e), QColor(0x4a, 0x34, 0x00));
+    grid.SetVehicleOutlineColor(QColor(0x00, 0x00, 0x00));
+}
+
+// Outlines the vehicle's cell and keeps it in view; a car state off the map shows no outline.
+void ShowVehicle(vcl::TStringGrid& grid)
+{
+    const map::Grid& cells = grid.Grid();
+    if (!map::IsInsideMap(car::Car.CarX, car::Car.CarY, cells.ColCount(), cells.RowCount())) {
+        grid.SetVehicleCell(std::nullopt);
+        return;
+    }
+    const map::GridIndex cell = map::ToGridIndex({car::Car.CarX, car::Car.CarY}, cells.RowCount());
+    grid.SetVehicleCell(QPoint(cell.col, cell.row));
 }
 
 // Shows the busy cursor while it lives; gone before an error box can show.
@@ -100,6 +117,7 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     SGMapa->SetDefaultColWidth(15);
     SGMapa->SetDefaultRowHeight(15);
     ColourMapCells(*SGMapa);
+    SGMapa->setAccessibleName(QStringLiteral("Mapa"));
 
     EdtMapa = Create<vcl::TEdit>(this, "EdtMapa", 1000, 32, 153, 21);
     EdtMapa->SetText(DefaultMapPath);
@@ -183,8 +201,11 @@ void TForm1::BtnNacistClick(vcl::TObject*)
     BtnNajitTrasu->SetEnabled(false);
     const BusyCursor busy;
     MemoMapa->Lines().LoadFromFile(EdtMapa->Text());
-    if (map::LoadMapIntoGrid(MemoMapa->Lines(), SGMapa->Grid()))
+    if (map::LoadMapIntoGrid(MemoMapa->Lines(), SGMapa->Grid())) {
         BtnNajitTrasu->SetEnabled(true);
+        // A new map shows no vehicle until its start is found or the vehicle moves on it.
+        SGMapa->SetVehicleCell(std::nullopt);
+    }
 }
 
 void TForm1::BtnNajitTrasuClick(vcl::TObject*)
@@ -192,6 +213,7 @@ void TForm1::BtnNajitTrasuClick(vcl::TObject*)
     if (car::LocateStart(car::Car, SGMapa->Grid())) {
         LblX->SetCaption(QString::number(car::Car.CarX));
         LblY->SetCaption(QString::number(car::Car.CarY));
+        ShowVehicle(*SGMapa);
     }
 }
 
@@ -207,6 +229,8 @@ void TForm1::BtnZmenitClick(vcl::TObject*)
 void TForm1::BtnKrokClick(vcl::TObject*)
 {
     const car::StepOutcome outcome = car::Step(car::Car, SGMapa->Grid(), MemoVystup->Lines());
+    if (outcome == car::StepOutcome::Moved || outcome == car::StepOutcome::Goal)
+        ShowVehicle(*SGMapa);
     if (const char* status = car::StatusText(outcome))
         LblCil->SetCaption(QString::fromUtf8(status));
     if (outcome == car::StepOutcome::Goal)
