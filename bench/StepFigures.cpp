@@ -43,10 +43,13 @@ std::vector<double> StepClicks(const car::CarState& from, int clicks, bool& foll
     const int left = horizontal->value();
     const int top = vertical->value();
     std::vector<double> times;
+    const map::GridIndex fromCell = map::ToGridIndex({from.CarX, from.CarY}, Grid().Grid().RowCount());
     for (int i = 0; i <= clicks; ++i) {
         car::Car = from;
         horizontal->setValue(left);
         vertical->setValue(top);
+        // The grid outlines the vehicle where the window last put it: there, as before this move.
+        Grid().SetVehicleCell(QPoint(fromCell.col, fromCell.row));
         Settle();
         FinishFrame();
         const Clock::time_point start = Clock::now();
