@@ -80,6 +80,10 @@ private slots:
 
     void WorkedExampleThroughTheButtons();
 
+    void EnterOnAFocusedButtonClicksOncePerPress_data();
+    void EnterOnAFocusedButtonClicksOncePerPress();
+    void KeysAndClicksRunInTheOrderTheyCame();
+
 private:
     // Clicks `button`, expecting the error box; returns it as the user saw it, after pressing OK.
     struct SeenBox {
@@ -92,10 +96,15 @@ private:
     // Runs the browse button; `act` confirms or cancels the dialog.
     void Browse(std::function<void(QFileDialog*)> act);
     int CountChanges();
+    // Loads the worked example and locates its start.
+    void LoadAndLocate(const QTemporaryDir& folder);
+    // From now on, the name of every button whose click handler runs goes into clicks_.
+    void RecordClicks();
 
     TForm1* form_ = nullptr;
     QString startDirectory_;
     int changes_ = 0;
+    QStringList clicks_;
 };
 
 void WindowTest::init()
@@ -560,6 +569,88 @@ void WindowTest::WorkedExampleThroughTheButtons()
     // Loading the same map again wipes the track.
     QTest::mouseClick(form_->BtnNacist, Qt::LeftButton);
     QCOMPARE(CellText(*form_, 2, 1), QStringLiteral("."));
+}
+
+void WindowTest::LoadAndLocate(const QTemporaryDir& folder)
+{
+    form_->EdtMapa->SetText(WriteFile(folder, "mapa.txt", WorkedExample));
+    QTest::mouseClick(form_->BtnNacist, Qt::LeftButton);
+    QTest::mouseClick(form_->BtnNajitTrasu, Qt::LeftButton);
+    QCOMPARE(form_->LblX->Caption(), QStringLiteral("2"));
+}
+
+void WindowTest::RecordClicks()
+{
+    clicks_.clear();
+    for (vcl::TButton* button : form_->findChildren<vcl::TButton*>()) {
+        auto handler = button->OnClick;
+        button->OnClick = [this, button, handler](vcl::TObject* sender) {
+            clicks_ << button->objectName();
+            handler(sender);
+        };
+    }
+}
+
+void WindowTest::EnterOnAFocusedButtonClicksOncePerPress_data()
+{
+    // Key events on the focused "Krok", in order: "p" press, "r" auto-repeated press, "u" release; a
+    // leading "k" makes them the keypad's Enter, "s" makes them Space.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("moves");
+    QTest::newRow("one press") << "pu" << 1;
+    QTest::newRow("three quick presses") << "pupupu" << 3;
+    QTest::newRow("held, repeating twice") << "prru" << 3;
+    QTest::newRow("keypad Enter") << "kpupu" << 2;
+    QTest::newRow("Space clicks on release") << "spupu" << 2;
+    QTest::newRow("Space held clicks once") << "sprru" << 1;
+}
+
+void WindowTest::EnterOnAFocusedButtonClicksOncePerPress()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, moves);
+    QTemporaryDir folder;
+    LoadAndLocate(folder);
+    RecordClicks();
+    form_->BtnKrok->setFocus();
+    Qt::Key key = Qt::Key_Return;
+    QString text = QStringLiteral("\r");
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    for (const QChar step : keys) {
+        if (step == QLatin1Char('k')) {
+            key = Qt::Key_Enter;
+            modifiers = Qt::KeypadModifier;
+        } else if (step == QLatin1Char('s')) {
+            key = Qt::Key_Space;
+            text = QStringLiteral(" ");
+        } else {
+            const bool release = step == QLatin1Char('u');
+            QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, key, modifiers, text,
+                            step == QLatin1Char('r'));
+            QApplication::sendEvent(form_->BtnKrok, &event);
+        }
+    }
+    // Every click has run by now, none is still to come.
+    QCOMPARE(form_->MemoVystup->Lines().Count(), std::size_t(moves));
+    QTest::qWait(200);
+    QCOMPARE(clicks_, QStringList(moves, QStringLiteral("BtnKrok")));
+    QVERIFY(!form_->BtnKrok->isDown());
+}
+
+void WindowTest::KeysAndClicksRunInTheOrderTheyCame()
+{
+    QTemporaryDir folder;
+    LoadAndLocate(folder);
+    RecordClicks();
+    form_->BtnKrok->setFocus();
+    QTest::keyClick(form_->BtnKrok, Qt::Key_Return);
+    QTest::mouseClick(form_->BtnNajitTrasu, Qt::LeftButton);
+    QTest::qWait(200);
+    QCOMPARE(clicks_, (QStringList{"BtnKrok", "BtnNajitTrasu"}));
+    // The step ran first, then the locate put the vehicle back on the start.
+    QCOMPARE(form_->MemoVystup->Lines().Count(), std::size_t{1});
+    QCOMPARE(car::Car.CarX, 2);
+    QCOMPARE(car::Car.CarY, 3);
 }
 
 int main(int argc, char** argv)
