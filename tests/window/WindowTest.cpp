@@ -83,6 +83,7 @@ private slots:
     void EnterOnAFocusedButtonClicksOncePerPress_data();
     void EnterOnAFocusedButtonClicksOncePerPress();
     void KeysAndClicksRunInTheOrderTheyCame();
+    void CellSizeIsClampedOnlyWhenAnotherControlTakesTheFocus();
 
 private:
     // Clicks `button`, expecting the error box; returns it as the user saw it, after pressing OK.
@@ -651,6 +652,44 @@ void WindowTest::KeysAndClicksRunInTheOrderTheyCame()
     QCOMPARE(form_->MemoVystup->Lines().Count(), std::size_t{1});
     QCOMPARE(car::Car.CarX, 2);
     QCOMPARE(car::Car.CarY, 3);
+}
+
+void WindowTest::CellSizeIsClampedOnlyWhenAnotherControlTakesTheFocus()
+{
+    vcl::TSpinEdit* spin = form_->SERozmer;
+    QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(5, spin->height() / 2));
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, QStringLiteral("25"));
+
+    // The field's context menu takes the focus while it is open.
+    bool menuSeen = false;
+    QTimer::singleShot(0, this, [&menuSeen] {
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        menuSeen = true;
+        QApplication::activePopupWidget()->close();
+    });
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(5, 5), spin->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(spin, &menuAsked);
+    QVERIFY(menuSeen);
+    QCOMPARE(spin->Text(), QStringLiteral("25"));
+
+    // Another window takes the focus, and gives it back.
+    QWidget other;
+    other.setGeometry(0, 0, 100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!spin->hasFocus());
+    QCOMPARE(spin->Text(), QStringLiteral("25"));
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QTRY_VERIFY(spin->hasFocus());
+    QCOMPARE(spin->Text(), QStringLiteral("25"));
+
+    // Going on to "Změnit" is leaving the field.
+    QTest::mouseClick(form_->BtnZmenit, Qt::LeftButton);
+    QCOMPARE(spin->Text(), QStringLiteral("20"));
+    QCOMPARE(form_->SGMapa->DefaultColWidth(), 20);
 }
 
 int main(int argc, char** argv)
