@@ -160,6 +160,8 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
 
     // Attached after the design text is in place, so that setting it ran no handler.
     EdtMapa->OnChange = [this](vcl::TObject* sender) { EdtMapaChange(sender); };
+    // Enter in the path field loads it, as a click on "Načíst" does (and only while that is enabled).
+    EdtMapa->OnReturn = [this](vcl::TObject*) { BtnNacist->Click(); };
     BtnProch->OnClick = [this](vcl::TObject* sender) { BtnProchClick(sender); };
     BtnNacist->OnClick = [this](vcl::TObject* sender) { BtnNacistClick(sender); };
     BtnNajitTrasu->OnClick = [this](vcl::TObject* sender) { BtnNajitTrasuClick(sender); };

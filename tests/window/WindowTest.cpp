@@ -84,6 +84,7 @@ private slots:
     void EnterOnAFocusedButtonClicksOncePerPress();
     void KeysAndClicksRunInTheOrderTheyCame();
     void CellSizeIsClampedOnlyWhenAnotherControlTakesTheFocus();
+    void EnterInThePathFieldLoadsAsAClickDoes();
 
 private:
     // Clicks `button`, expecting the error box; returns it as the user saw it, after pressing OK.
@@ -690,6 +691,49 @@ void WindowTest::CellSizeIsClampedOnlyWhenAnotherControlTakesTheFocus()
     QTest::mouseClick(form_->BtnZmenit, Qt::LeftButton);
     QCOMPARE(spin->Text(), QStringLiteral("20"));
     QCOMPARE(form_->SGMapa->DefaultColWidth(), 20);
+}
+
+void WindowTest::EnterInThePathFieldLoadsAsAClickDoes()
+{
+    QTemporaryDir folder;
+    const QString map = WriteFile(folder, "mapa.txt", WorkedExample);
+    RecordClicks();
+    auto typePathAndPressEnter = [this](const QString& path) {
+        QTest::mouseClick(form_->EdtMapa, Qt::LeftButton);
+        form_->EdtMapa->selectAll();
+        QTest::keyClick(form_->EdtMapa, Qt::Key_Delete);
+        QTest::keyClicks(form_->EdtMapa, path);
+        QTest::keyClick(form_->EdtMapa, Qt::Key_Return);
+    };
+
+    typePathAndPressEnter(map);
+    QCOMPARE(clicks_, QStringList{"BtnNacist"});
+    QCOMPARE(form_->SGMapa->Grid().ColCount(), 12);
+    QVERIFY(form_->BtnNajitTrasu->Enabled());
+
+    // A file that cannot be opened: the same error box as for a click, and the window goes on.
+    const QString missing = folder.filePath(QStringLiteral("chybi.txt"));
+    SeenBox box;
+    bool seen = false;
+    WhenModal<QMessageBox>(
+        [&box](QMessageBox* shown) {
+            box.text = shown->text();
+            box.icon = shown->icon();
+            shown->accept();
+        },
+        &seen);
+    typePathAndPressEnter(missing);
+    QVERIFY(seen);
+    QCOMPARE(box.text, QStringLiteral("Cannot open file ") + missing + QLatin1Char('.'));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY(!form_->BtnNajitTrasu->Enabled());
+
+    // An empty path: "Načíst" is disabled, and Enter does nothing either.
+    clicks_.clear();
+    typePathAndPressEnter(QString());
+    QVERIFY(!form_->BtnNacist->Enabled());
+    QCOMPARE(clicks_, QStringList());
+    QCOMPARE(form_->SGMapa->Grid().ColCount(), 12);
 }
 
 int main(int argc, char** argv)
