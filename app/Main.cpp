@@ -88,6 +88,8 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     LblX->SetCaption(QStringLiteral("X"));
     LblY = Create<vcl::TLabel>(this, "LblY", 1064, 296, 7, 13);
     LblY->SetCaption(QStringLiteral("Y"));
+    // However long the start's x, its y stays readable beside it.
+    LblY->KeepRightOf(*LblX, 4);
     Label3 = Create<vcl::TLabel>(this, "Label3", 1008, 296, 35, 13);
     Label3->SetCaption(QStringLiteral("Pozice:"));
     LblCil = Create<vcl::TLabel>(this, "LblCil", 1016, 384, 3, 13);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 
 #include "vcl/Controls.h"
@@ -14,8 +15,21 @@ public:
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption);
 
+    // Keeps this label where it stands while `leader` (a label on the same line, to its left) ends at least
+    // `gap` pixels before it; where the leader's caption grows longer, this label moves right to keep the gap.
+    void KeepRightOf(TLabel& leader, int gap);
+
 protected:
     void changeEvent(QEvent* event) override;
+
+private:
+    void FitToCaption();
+    void FollowLeader();
+
+    QPointer<TLabel> follower_;
+    QPointer<TLabel> leader_;
+    int ownLeft_ = 0;
+    int gap_ = 0;
 };
 
 } // namespace vcl

@@ -85,6 +85,9 @@ private slots:
     void KeysAndClicksRunInTheOrderTheyCame();
     void CellSizeIsClampedOnlyWhenAnotherControlTakesTheFocus();
     void EnterInThePathFieldLoadsAsAClickDoes();
+    void PositionCaptionsStayApart_data();
+    void PositionCaptionsStayApart();
+    void StartInTheFarCornerOfTheLargestMapIsReadable();
 
 private:
     // Clicks `button`, expecting the error box; returns it as the user saw it, after pressing OK.
@@ -734,6 +737,60 @@ void WindowTest::EnterInThePathFieldLoadsAsAClickDoes()
     QVERIFY(!form_->BtnNacist->Enabled());
     QCOMPARE(clicks_, QStringList());
     QCOMPARE(form_->SGMapa->Grid().ColCount(), 12);
+}
+
+void WindowTest::PositionCaptionsStayApart_data()
+{
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<bool>("asDesigned"); // the captions fit at the design positions
+    QTest::newRow("before a start") << "X" << "Y" << true;
+    QTest::newRow("1, 1") << "1" << "1" << true;
+    QTest::newRow("99, 255") << "99" << "255" << false;
+    QTest::newRow("100, 254") << "100" << "254" << false;
+    QTest::newRow("4095, 254") << "4095" << "254" << false;
+    QTest::newRow("4096, 255") << "4096" << "255" << false;
+    QTest::newRow("smallest 32-bit") << "-2147483648" << "-2147483648" << false;
+    QTest::newRow("largest 32-bit") << "2147483647" << "2147483647" << false;
+}
+
+void WindowTest::PositionCaptionsStayApart()
+{
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(bool, asDesigned);
+    // Long first, then short again: the y comes back to its place.
+    for (const QString& wide : {QStringLiteral("-2147483648"), x}) {
+        form_->LblX->SetCaption(wide);
+        form_->LblY->SetCaption(y);
+    }
+    const QRect lblX = form_->LblX->geometry();
+    const QRect lblY = form_->LblY->geometry();
+    QCOMPARE(lblX.topLeft(), QPoint(1048, 296));
+    QVERIFY(lblX.width() >= form_->LblX->fontMetrics().horizontalAdvance(x));
+    const int gap = lblY.left() - (lblX.right() + 1);
+    QVERIFY2(gap >= 4, qPrintable(QStringLiteral("gap %1").arg(gap)));
+    QCOMPARE(lblY.top(), 296);
+    if (asDesigned)
+        QCOMPARE(lblY.left(), 1064);
+    else
+        QVERIFY(lblY.left() >= 1064);
+    QVERIFY(lblY.right() < form_->width());
+}
+
+void WindowTest::StartInTheFarCornerOfTheLargestMapIsReadable()
+{
+    // 4096 x 255, the start in the top right-hand corner: x = 4096, y = 255.
+    QByteArray bytes;
+    for (int row = 0; row < 255; ++row)
+        bytes += QByteArray(4095, '.') + (row == 0 ? "S" : ".") + "\r\n";
+    QTemporaryDir folder;
+    form_->EdtMapa->SetText(WriteFile(folder, "velka.txt", bytes));
+    QTest::mouseClick(form_->BtnNacist, Qt::LeftButton);
+    QTest::mouseClick(form_->BtnNajitTrasu, Qt::LeftButton);
+    QCOMPARE(form_->LblX->Caption(), QStringLiteral("4096"));
+    QCOMPARE(form_->LblY->Caption(), QStringLiteral("255"));
+    QVERIFY(form_->LblY->x() - (form_->LblX->x() + form_->LblX->width()) >= 4);
 }
 
 int main(int argc, char** argv)
