@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -88,6 +90,7 @@ private slots:
     void PositionCaptionsStayApart_data();
     void PositionCaptionsStayApart();
     void StartInTheFarCornerOfTheLargestMapIsReadable();
+    void QtsOwnDialogAndMenusSpeakCzech();
 
 private:
     // Clicks `button`, expecting the error box; returns it as the user saw it, after pressing OK.
@@ -793,9 +796,36 @@ void WindowTest::StartInTheFarCornerOfTheLargestMapIsReadable()
     QVERIFY(form_->LblY->x() - (form_->LblX->x() + form_->LblX->width()) >= 4);
 }
 
+void WindowTest::QtsOwnDialogAndMenusSpeakCzech()
+{
+    // The tests run in the C locale: the translation must not depend on the desktop's language.
+    QVERIFY(QLocale().language() != QLocale::Czech);
+
+    const std::unique_ptr<QMenu> menu(form_->EdtMapa->createStandardContextMenu());
+    QStringList menuTexts;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            menuTexts << action->text().section(QLatin1Char('\t'), 0, 0);
+    }
+    for (const char* czech : {"&Zpět", "&Vyjmout", "&Kopírovat", "&Vložit", "Smazat", "Vybrat vše"})
+        QVERIFY2(menuTexts.contains(QString::fromUtf8(czech)), qPrintable(menuTexts.join(QLatin1String(", "))));
+
+    QStringList dialogTexts;
+    Browse([&dialogTexts](QFileDialog* dialog) {
+        for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            dialogTexts << button->text();
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            dialogTexts << label->text();
+        dialog->reject();
+    });
+    for (const char* czech : {"&Otevřít", "Zrušit", "Hledat v:", "Název &souboru:"})
+        QVERIFY2(dialogTexts.contains(QString::fromUtf8(czech)), qPrintable(dialogTexts.join(QLatin1String(", "))));
+}
+
 int main(int argc, char** argv)
 {
     vcl::TApplication application(argc, argv);
+    application.Initialize();
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
