@@ -20,6 +20,7 @@
 #include "car/CarState.h"
 #include "ModalHelper.h"
 #include "vcl/Application.h"
+#include "vcl/Colors.h"
 #include "vcl/Windows1250.h"
 
 namespace {
@@ -91,6 +92,7 @@ private slots:
     void PositionCaptionsStayApart();
     void StartInTheFarCornerOfTheLargestMapIsReadable();
     void QtsOwnDialogAndMenusSpeakCzech();
+    void LegendTextIsReadable();
 
 private:
     // Clicks `button`, expecting the error box; returns it as the user saw it, after pressing OK.
@@ -820,6 +822,31 @@ void WindowTest::QtsOwnDialogAndMenusSpeakCzech()
     });
     for (const char* czech : {"&Otevřít", "Zrušit", "Hledat v:", "Název &souboru:"})
         QVERIFY2(dialogTexts.contains(QString::fromUtf8(czech)), qPrintable(dialogTexts.join(QLatin1String(", "))));
+}
+
+void WindowTest::LegendTextIsReadable()
+{
+    QVERIFY(!form_->MemoLegenda->Enabled());
+    // As painted: the commonest colour is the background, the darkest the full strokes of the text.
+    const QImage image = form_->MemoLegenda->viewport()->grab().toImage();
+    QHash<QRgb, int> counts;
+    QColor darkest = Qt::white;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            ++counts[pixel.rgb()];
+            if (pixel.lightness() < darkest.lightness())
+                darkest = pixel;
+        }
+    }
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(background))
+            background = it.key();
+    }
+    const double contrast = vcl::ContrastRatio(darkest, QColor(background));
+    QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(darkest.name(), QColor(background).name())
+                                             .arg(contrast, 0, 'f', 2)));
 }
 
 int main(int argc, char** argv)
