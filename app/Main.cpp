@@ -78,7 +78,7 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     // The outer 1279 x 996 less a frame of 4 pixels each side and a caption bar of 19.
     SetClientSize(1271, 969);
     SetColor(vcl::ColorOf(vcl::TSystemColor::BtnFace));
-    setFont(vcl::FontOf(SansSerif, -11));
+    SetFont(vcl::FontOf(SansSerif, -11));
 
     Label1 = Create<vcl::TLabel>(this, "Label1", 1008, 8, 30, 13);
     Label1->SetCaption(QStringLiteral("Mapa:"));
@@ -96,7 +96,7 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     LblCil->SetCaption(QString());
 
     SGMapa = Create<vcl::TStringGrid>(this, "SGMapa", 0, 0, 1001, 969);
-    SGMapa->setFont(vcl::FontOf(SansSerif, -8));
+    SGMapa->SetFont(vcl::FontOf(SansSerif, -8));
     SGMapa->Grid().SetColCount(255);
     SGMapa->Grid().SetRowCount(255);
     SGMapa->SetDefaultColWidth(15);
@@ -111,14 +111,14 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
 
     BtnNacist = Create<vcl::TButton>(this, "BtnNacist", 1000, 64, 265, 41);
     BtnNacist->SetCaption(QStringLiteral("Načíst"));
-    BtnNacist->setFont(vcl::FontOf(SansSerif, -24));
+    BtnNacist->SetFont(vcl::FontOf(SansSerif, -24));
 
     MemoLegenda = Create<vcl::TMemo>(this, "MemoLegenda", 1000, 112, 265, 97);
     for (const QString& line : Legend)
         MemoLegenda->Lines().Add(line);
     MemoLegenda->SetEnabled(false);
     MemoLegenda->SetColor(vcl::ColorOf(vcl::TSystemColor::Light3D));
-    MemoLegenda->setFont(vcl::FontOf(Monospace, -11));
+    MemoLegenda->SetFont(vcl::FontOf(Monospace, -11));
 
     MemoMapa = Create<vcl::TMemo>(this, "MemoMapa", 1184, 8, 41, 17);
     MemoMapa->SetVisible(false);
@@ -127,7 +127,7 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     BtnNajitTrasu = Create<vcl::TButton>(this, "BtnNajitTrasu", 1000, 216, 265, 25);
     BtnNajitTrasu->SetCaption(QStringLiteral("Najít trasu"));
     BtnNajitTrasu->SetEnabled(false);
-    BtnNajitTrasu->setFont(vcl::FontOf(SansSerif, -17));
+    BtnNajitTrasu->SetFont(vcl::FontOf(SansSerif, -17));
 
     SERozmer = Create<vcl::TSpinEdit>(this, "SERozmer", 1088, 256, 49, 22);
     SERozmer->SetMinValue(13);

@@ -38,6 +38,9 @@ public:
     }
     void SetVisible(bool visible) { this->setVisible(visible); }
 
+    // The control's own font, instead of its window's.
+    void SetFont(const QFont& font) { this->setFont(font); }
+
     // Pixels, within the parent.
     void SetBounds(int left, int top, int width, int height) { this->setGeometry(left, top, width, height); }
 };

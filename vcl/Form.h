@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +22,8 @@ public:
     void SetClientSize(int width, int height) { resize(width, height); }
 
     void SetColor(const QColor& color);
+    // The font of every control without one of its own.
+    void SetFont(const QFont& font) { setFont(font); }
 };
 
 } // namespace vcl
