@@ -81,19 +81,22 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     SetFont(vcl::FontOf(SansSerif, -11));
 
     Label1 = Create<vcl::TLabel>(this, "Label1", 1008, 8, 30, 13);
-    Label1->SetCaption(QStringLiteral("Mapa:"));
+    Label1->SetCaption(QStringLiteral("&Mapa:"));
     Label2 = Create<vcl::TLabel>(this, "Label2", 1008, 256, 74, 13);
-    Label2->SetCaption(QStringLiteral("Rozměr políčka"));
+    Label2->SetCaption(QStringLiteral("&Rozměr políčka"));
     LblX = Create<vcl::TLabel>(this, "LblX", 1048, 296, 7, 13);
     LblX->SetCaption(QStringLiteral("X"));
     LblY = Create<vcl::TLabel>(this, "LblY", 1064, 296, 7, 13);
     LblY->SetCaption(QStringLiteral("Y"));
     // However long the start's x, its y stays readable beside it.
     LblY->KeepRightOf(*LblX, 4);
+    LblX->SetAccessibleName(QStringLiteral("Pozice x"));
+    LblY->SetAccessibleName(QStringLiteral("Pozice y"));
     Label3 = Create<vcl::TLabel>(this, "Label3", 1008, 296, 35, 13);
     Label3->SetCaption(QStringLiteral("Pozice:"));
     LblCil = Create<vcl::TLabel>(this, "LblCil", 1016, 384, 3, 13);
     LblCil->SetCaption(QString());
+    LblCil->SetAccessibleName(QStringLiteral("Stav"));
 
     SGMapa = Create<vcl::TStringGrid>(this, "SGMapa", 0, 0, 1001, 969);
     SGMapa->SetFont(vcl::FontOf(SansSerif, -8));
@@ -119,6 +122,7 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     MemoLegenda->SetEnabled(false);
     MemoLegenda->SetColor(vcl::ColorOf(vcl::TSystemColor::Light3D));
     MemoLegenda->SetFont(vcl::FontOf(Monospace, -11));
+    MemoLegenda->SetAccessibleName(Legend.first());
 
     MemoMapa = Create<vcl::TMemo>(this, "MemoMapa", 1184, 8, 41, 17);
     MemoMapa->SetVisible(false);
@@ -144,6 +148,10 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
 
     BtnKrok = Create<vcl::TButton>(this, "BtnKrok", 1016, 336, 75, 25);
     BtnKrok->SetCaption(QStringLiteral("Krok"));
+
+    // Alt with the marked letter of a caption moves to its field, and a screen reader names the field by it.
+    Label1->SetFocusControl(EdtMapa);
+    Label2->SetFocusControl(SERozmer);
 
     OpenDialog1 = new vcl::TOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));

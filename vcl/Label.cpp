@@ -15,7 +15,22 @@ TLabel::TLabel(QWidget* parent) : TControl<QLabel>(parent)
 void TLabel::SetCaption(const QString& caption)
 {
     setText(caption);
+    if (!accessibleName().isEmpty())
+        setAccessibleDescription(caption);
     FitToCaption();
+}
+
+void TLabel::SetFocusControl(QWidget* control)
+{
+    setBuddy(control);
+    // With a focus control the marking "&" is no longer shown, which narrows the caption.
+    FitToCaption();
+}
+
+void TLabel::SetAccessibleName(const QString& name)
+{
+    setAccessibleName(name);
+    setAccessibleDescription(text());
 }
 
 void TLabel::KeepRightOf(TLabel& leader, int gap)

@@ -1,6 +1,8 @@
 // The main window driven through its controls, as a user drives it.
 #include <QtTest>
 
+#include <QAccessible>
+
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -45,6 +47,21 @@ QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A label's caption as it reads on screen: a marking "&" is not shown, "&&" shows as one.
+QString ShownCaption(const vcl::TLabel& label)
+{
+    if (!label.buddy())
+        return label.Caption();
+    QString shown;
+    const QString caption = label.Caption();
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && ++i == caption.size())
+            break;
+        shown += caption[i];
+    }
+    return shown;
 }
 
 QString CellText(const TForm1& form, int col, int row)
@@ -93,6 +110,10 @@ private slots:
     void StartInTheFarCornerOfTheLargestMapIsReadable();
     void QtsOwnDialogAndMenusSpeakCzech();
     void LegendTextIsReadable();
+    void ScreenReadersNameEveryControl_data();
+    void ScreenReadersNameEveryControl();
+    void ScreenReadersHearWhatTheLabelsShow();
+    void CaptionsLeadToTheirFields();
 
 private:
     // Clicks `button`, expecting the error box; returns it as the user saw it, after pressing OK.
@@ -218,7 +239,7 @@ void WindowTest::Design()
 
     QString shown;
     if (auto* label = dynamic_cast<vcl::TLabel*>(control)) {
-        shown = label->Caption();
+        shown = ShownCaption(*label);
         // A label is never narrower than its caption.
         QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(shown));
     } else if (auto* button = dynamic_cast<vcl::TButton*>(control)) {
@@ -847,6 +868,85 @@ void WindowTest::LegendTextIsReadable()
     const double contrast = vcl::ContrastRatio(darkest, QColor(background));
     QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(darkest.name(), QColor(background).name())
                                              .arg(contrast, 0, 'f', 2)));
+}
+
+void WindowTest::ScreenReadersNameEveryControl_data()
+{
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Form1") << QAccessible::Window << "Řídící jednotka trasobotu";
+    QTest::newRow("EdtMapa") << QAccessible::EditableText << "Mapa:";
+    QTest::newRow("SERozmer") << QAccessible::SpinBox << "Rozměr políčka";
+    QTest::newRow("BtnProch") << QAccessible::Button << "Procházet...";
+    QTest::newRow("BtnNacist") << QAccessible::Button << "Načíst";
+    QTest::newRow("BtnNajitTrasu") << QAccessible::Button << "Najít trasu";
+    QTest::newRow("BtnZmenit") << QAccessible::Button << "Změnit";
+    QTest::newRow("BtnKrok") << QAccessible::Button << "Krok";
+    QTest::newRow("MemoLegenda") << QAccessible::EditableText << "Legenda";
+    QTest::newRow("Label1") << QAccessible::StaticText << "Mapa:";
+    QTest::newRow("Label2") << QAccessible::StaticText << "Rozměr políčka";
+    QTest::newRow("Label3") << QAccessible::StaticText << "Pozice:";
+    QTest::newRow("LblX") << QAccessible::StaticText << "Pozice x";
+    QTest::newRow("LblY") << QAccessible::StaticText << "Pozice y";
+    QTest::newRow("LblCil") << QAccessible::StaticText << "Stav";
+}
+
+void WindowTest::ScreenReadersNameEveryControl()
+{
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, name);
+    const QString objectName = QString::fromLatin1(QTest::currentDataTag());
+    QObject* control = objectName == form_->objectName() ? form_ : form_->findChild<QWidget*>(objectName);
+    QVERIFY(control);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(accessible && accessible->isValid());
+    QCOMPARE(accessible->role(), role);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+void WindowTest::ScreenReadersHearWhatTheLabelsShow()
+{
+    // A label named for what it stands for still lets the reader hear what it shows.
+    auto description = [](QWidget* label) {
+        return QAccessible::queryAccessibleInterface(label)->text(QAccessible::Description);
+    };
+    QCOMPARE(description(form_->LblX), QStringLiteral("X"));
+    QTemporaryDir folder;
+    LoadAndLocate(folder);
+    QCOMPARE(description(form_->LblX), QStringLiteral("2"));
+    QCOMPARE(description(form_->LblY), QStringLiteral("3"));
+    QCOMPARE(description(form_->LblCil), QString());
+    QTest::mouseClick(form_->BtnKrok, Qt::LeftButton);
+    QCOMPARE(description(form_->LblCil), QStringLiteral("Trasobot je na trase."));
+
+    // The path field and the cell size are labelled by their captions.
+    for (vcl::TLabel* label : {form_->Label1, form_->Label2}) {
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(label->buddy());
+        const auto labels = field->relations(QAccessible::Label);
+        QVERIFY2(labels.size() == 1, qPrintable(label->objectName()));
+        QCOMPARE(labels.first().first->object(), label);
+    }
+}
+
+void WindowTest::CaptionsLeadToTheirFields()
+{
+    struct Case {
+        vcl::TLabel* label;
+        Qt::Key key;
+        QWidget* field;
+        const char* shown;
+    };
+    for (const Case& c : {Case{form_->Label1, Qt::Key_M, form_->EdtMapa, "Mapa:"},
+                          Case{form_->Label2, Qt::Key_R, form_->SERozmer, "Rozměr políčka"}}) {
+        const QString shown = QString::fromUtf8(c.shown);
+        QCOMPARE(ShownCaption(*c.label), shown);
+        // The "&" takes no room: the label is as wide as the caption it shows, not one character wider.
+        QVERIFY(c.label->width() >= c.label->fontMetrics().horizontalAdvance(shown));
+        QVERIFY(c.label->width() < c.label->fontMetrics().horizontalAdvance(QLatin1Char('&') + shown));
+        form_->BtnKrok->setFocus();
+        QTest::keyClick(form_, c.key, Qt::AltModifier);
+        QVERIFY2(c.field->hasFocus(), c.shown);
+    }
 }
 
 int main(int argc, char** argv)
