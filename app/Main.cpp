@@ -100,6 +100,8 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
 
     SGMapa = Create<vcl::TStringGrid>(this, "SGMapa", 0, 0, 1001, 969);
     SGMapa->SetFont(vcl::FontOf(SansSerif, -8));
+    // Where the window must shrink to fit a small screen, the map's area gives up the room.
+    SetShrinkingControl(SGMapa);
     SGMapa->Grid().SetColCount(255);
     SGMapa->Grid().SetRowCount(255);
     SGMapa->SetDefaultColWidth(15);

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
@@ -114,6 +115,8 @@ private slots:
     void ScreenReadersNameEveryControl();
     void ScreenReadersHearWhatTheLabelsShow();
     void CaptionsLeadToTheirFields();
+    void WindowFitsTheScreenItOpensOn_data();
+    void WindowFitsTheScreenItOpensOn();
 
 private:
     // Clicks `button`, expecting the error box; returns it as the user saw it, after pressing OK.
@@ -949,8 +952,76 @@ void WindowTest::CaptionsLeadToTheirFields()
     }
 }
 
+void WindowTest::WindowFitsTheScreenItOpensOn_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("asDesigned");
+    QTest::newRow("1920 x 1200: as designed") << "1920x1200" << true;
+    QTest::newRow("1920 x 1080: moved up") << "1920x1080" << false;
+    QTest::newRow("1366 x 768: moved and shrunk") << "1366x768" << false;
+}
+
+void WindowTest::WindowFitsTheScreenItOpensOn()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, asDesigned);
+    QScreen* target = nullptr;
+    for (QScreen* candidate : QGuiApplication::screens()) {
+        if (candidate->name() == screen)
+            target = candidate;
+    }
+    QVERIFY2(target, "the offscreen platform lacks the screen");
+    const QRect available = target->availableGeometry();
+    TForm1 form;
+    // The design's place on that screen: the window opens there.
+    form.move(QPoint(189, 168) + target->geometry().topLeft());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    auto text = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QVERIFY2(available.contains(form.frameGeometry()),
+             qPrintable(text(form.frameGeometry()) + QStringLiteral(" outside ") + text(available)));
+    if (asDesigned) {
+        QCOMPARE(form.pos(), QPoint(189, 168) + target->geometry().topLeft());
+        QCOMPARE(form.size(), QSize(1271, 969));
+    } else {
+        QVERIFY(form.pos() != QPoint(189, 168) + target->geometry().topLeft());
+    }
+    // The controls stay where they were drawn; the map's area gives up what the window lost.
+    const int lost = 969 - form.height();
+    QCOMPARE(form.width(), 1271);
+    QCOMPARE(form.SGMapa->geometry(), QRect(0, 0, 1001, 969 - lost));
+    QCOMPARE(form.BtnKrok->geometry(), QRect(1016, 336, 75, 25));
+    QCOMPARE(form.LblCil->pos(), QPoint(1016, 384));
+    QVERIFY(form.LblCil->geometry().bottom() < form.height());
+
+    // Resizing moves and resizes no control.
+    const QRect grid = form.SGMapa->geometry();
+    form.resize(form.width() + 50, form.height() + 50);
+    QCOMPARE(form.SGMapa->geometry(), grid);
+    QCOMPARE(form.BtnKrok->geometry(), QRect(1016, 336, 75, 25));
+}
+
+// The screens the offscreen platform is to have: the first, where the window opens, as large as the
+// desktops the design was drawn for; then a laptop's and a full HD one beside it. Written to `folder`.
+QByteArray OffscreenWithScreens(const QTemporaryDir& folder)
+{
+    const QByteArray config = R"({"screens": [
+        {"name": "1920x1200", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "dpr": 1},
+        {"name": "1366x768", "x": 1920, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "dpr": 1},
+        {"name": "1920x1080", "x": 3286, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1}
+    ]})";
+    return "offscreen:configfile=" + QFile::encodeName(WriteFile(folder, "screens.json", config));
+}
+
 int main(int argc, char** argv)
 {
+    const QTemporaryDir platformFolder;
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == QLatin1String("offscreen"))
+        qputenv("QT_QPA_PLATFORM", OffscreenWithScreens(platformFolder));
     vcl::TApplication application(argc, argv);
     application.Initialize();
     WindowTest test;
