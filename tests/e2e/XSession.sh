@@ -1,6 +1,7 @@
 # Sourced by the end-to-end scripts: a private X server and the program in it, both stopped by their
 # process ids when the script exits, however it exits.
-#   StartXServer            starts Xvfb on a free display; sets DISPLAY
+#   StartXServer [WxH]      starts Xvfb on a free display (1600x1300 unless told); sets DISPLAY
+#   SetWorkArea <x y w h>   the area without panels, as a desktop's panel reserves it (_NET_WORKAREA)
 #   StartProgram <program>  starts it in the current directory; sets WINDOW to its main window's id
 #   Click <x> <y>           clicks at a point of the main window (pixels within it)
 
@@ -23,7 +24,9 @@ trap StopSession EXIT
 
 StartXServer() {
     # Xvfb picks a free display itself and writes its number to the descriptor once it takes clients.
-    Xvfb -displayfd 3 -screen 0 1600x1300x24 -nolisten tcp 3>"$sessionDir/display" >"$sessionDir/xvfb.log" 2>&1 &
+    # No reset when the last client leaves, so that what is set on the root window before the program
+    # starts (the free area) stays.
+    Xvfb -displayfd 3 -noreset -screen 0 "${1:-1600x1300}x24" -nolisten tcp 3>"$sessionDir/display" >"$sessionDir/xvfb.log" 2>&1 &
     xvfbPid=$!
     for _ in $(seq 200); do
         [ -s "$sessionDir/display" ] && break
@@ -32,6 +35,10 @@ StartXServer() {
     done
     [ -s "$sessionDir/display" ] || { echo "Xvfb gave no display" >&2; exit 1; }
     export DISPLAY=":$(tr -d '[:space:]' <"$sessionDir/display")"
+}
+
+SetWorkArea() {
+    xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$1, $2, $3, $4"
 }
 
 StartProgram() {
