@@ -47,8 +47,9 @@ TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window)
 
 void TForm::SetPosition(int left, int top)
 {
+    // Taken when the window is shown: placed before its native window exists, some window managers
+    // would count the frame twice.
     designPosition_ = QPoint(left, top);
-    move(designPosition_);
 }
 
 void TForm::SetClientSize(int width, int height)
