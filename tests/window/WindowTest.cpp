@@ -21,28 +21,17 @@
 
 #include "app/Main.h"
 #include "car/CarState.h"
-#include "ModalHelper.h"
+#include "WindowSupport.h"
 #include "vcl/Application.h"
 #include "vcl/Colors.h"
-#include "vcl/Windows1250.h"
+
+using testing_support::CellText;
+using testing_support::TraceOnFailure;
+using testing_support::WriteFile;
 
 namespace {
 
-// The worked example: 12 x 5, a ring of walls, the start in the middle of the left side, the goal in
-// the middle of the right-hand wall.
-const QByteArray WorkedExample = "XXXXXXXXXXXX\r\n"
-                                 "X..........X\r\n"
-                                 "XS.........C\r\n"
-                                 "X..........X\r\n"
-                                 "XXXXXXXXXXXX\r\n";
-
-QString WriteFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes)
-{
-    QFile file(folder.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    return file.fileName();
-}
+const QByteArray WorkedExample = testing_support::WorkedExampleBytes();
 
 QByteArray ReadFile(const QString& path)
 {
@@ -63,11 +52,6 @@ QString ShownCaption(const vcl::TLabel& label)
         shown += caption[i];
     }
     return shown;
-}
-
-QString CellText(const TForm1& form, int col, int row)
-{
-    return vcl::FromWindows1250(form.SGMapa->Grid().Cells(col, row));
 }
 
 } // namespace
@@ -587,6 +571,7 @@ void WindowTest::WorkedExampleThroughTheButtons()
         int col, row; // the cell the move marks, in grid indices
     };
     for (const Move move : {Move{2, 1}, Move{4, 1}, Move{7, 1}}) {
+        const TraceOnFailure trace(QStringLiteral("the move to cell (%1, %2)").arg(move.col).arg(move.row));
         QTest::mouseClick(form_->BtnKrok, Qt::LeftButton);
         QCOMPARE(form_->LblCil->Caption(), QStringLiteral("Trasobot je na trase."));
         QCOMPARE(CellText(*form_, move.col, move.row), QStringLiteral("A"));
@@ -924,9 +909,10 @@ void WindowTest::ScreenReadersHearWhatTheLabelsShow()
 
     // The path field and the cell size are labelled by their captions.
     for (vcl::TLabel* label : {form_->Label1, form_->Label2}) {
+        const TraceOnFailure trace(label->objectName());
         QAccessibleInterface* field = QAccessible::queryAccessibleInterface(label->buddy());
         const auto labels = field->relations(QAccessible::Label);
-        QVERIFY2(labels.size() == 1, qPrintable(label->objectName()));
+        QCOMPARE(labels.size(), 1);
         QCOMPARE(labels.first().first->object(), label);
     }
 }
@@ -941,6 +927,7 @@ void WindowTest::CaptionsLeadToTheirFields()
     };
     for (const Case& c : {Case{form_->Label1, Qt::Key_M, form_->EdtMapa, "Mapa:"},
                           Case{form_->Label2, Qt::Key_R, form_->SERozmer, "Rozměr políčka"}}) {
+        const TraceOnFailure trace(c.label->objectName());
         const QString shown = QString::fromUtf8(c.shown);
         QCOMPARE(ShownCaption(*c.label), shown);
         // The "&" takes no room: the label is as wide as the caption it shows, not one character wider.
