@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QMargins>
 #include <QPalette>
+#include <QRect>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
@@ -26,8 +27,8 @@ QAccessibleInterface* AccessibleForm(const QString&, QObject* object)
     return nullptr;
 }
 
-} // namespace
-
+// Where a window whose outer bounds are `outer` goes on a screen whose free area is `available`: as it is
+// where it fits, otherwise moved into the area, and no larger than it.
 QRect FittedInto(const QRect& outer, const QRect& available)
 {
     const QSize size = outer.size().boundedTo(available.size());
@@ -35,6 +36,8 @@ QRect FittedInto(const QRect& outer, const QRect& available)
     const int top = std::clamp(outer.top(), available.top(), available.top() + available.height() - size.height());
     return QRect(QPoint(left, top), size);
 }
+
+} // namespace
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window)
 {

@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QPoint>
 #include <QPointer>
-#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -46,9 +45,5 @@ private:
     QPointer<QWidget> shrinking_;
     bool fitted_ = false;
 };
-
-// Where a window whose outer bounds are `outer` goes on a screen whose free area is `available`: as it is
-// where it fits, otherwise moved into the area, and no larger than it.
-QRect FittedInto(const QRect& outer, const QRect& available);
 
 } // namespace vcl

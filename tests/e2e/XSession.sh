@@ -32,7 +32,8 @@ StartXServer() {
     # Xvfb picks a free display itself and writes its number to the descriptor once it takes clients.
     # No reset when the last client leaves, so that what is set on the root window before the program
     # starts (the free area) stays.
-    Xvfb -displayfd 3 -noreset -screen 0 "${1:-1600x1300}x24" -nolisten tcp 3>"$sessionDir/display" >"$sessionDir/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 "${1:-1600x1300}x24" -nolisten tcp \
+        3>"$sessionDir/display" >"$sessionDir/xvfb.log" 2>&1 &
     xvfbPid=$!
     for _ in $(seq 200); do
         [ -s "$sessionDir/display" ] && break
