@@ -1,10 +1,15 @@
 #include "vcl/Button.h"
 
+#include <chrono>
+
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 
 namespace vcl {
 namespace {
+
+constexpr std::chrono::milliseconds PressedLook(100);
 
 bool IsPlainEnter(const QKeyEvent& event)
 {
@@ -29,23 +34,15 @@ void TButton::keyPressEvent(QKeyEvent* event)
         event->accept();
         const QPointer<TButton> alive(this);
         click();
-        // Shown pressed until the key comes up, unless the click took the focus elsewhere.
-        if (alive && isEnabled() && hasFocus())
+        // Shown pressed for a moment afterwards, as the click can no longer be seen coming. Not until the
+        // key comes up: a dialog that the click opened may have taken that.
+        if (alive && isEnabled()) {
             setDown(true);
+            QTimer::singleShot(PressedLook, this, [this] { setDown(false); });
+        }
         return;
     }
     TControl<QPushButton>::keyPressEvent(event);
-}
-
-void TButton::keyReleaseEvent(QKeyEvent* event)
-{
-    if (IsPlainEnter(*event)) {
-        event->accept();
-        if (!event->isAutoRepeat())
-            setDown(false);
-        return;
-    }
-    TControl<QPushButton>::keyReleaseEvent(event);
 }
 
 } // namespace vcl

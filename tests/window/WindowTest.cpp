@@ -88,6 +88,7 @@ private slots:
     void EnterOnAFocusedButtonClicksOncePerPress_data();
     void EnterOnAFocusedButtonClicksOncePerPress();
     void KeysAndClicksRunInTheOrderTheyCame();
+    void EnterOnBrowseOpensTheDialogOnceAndLeavesTheButtonUp();
     void CellSizeIsClampedOnlyWhenAnotherControlTakesTheFocus();
     void EnterInThePathFieldLoadsAsAClickDoes();
     void PositionCaptionsStayApart_data();
@@ -654,6 +655,24 @@ void WindowTest::EnterOnAFocusedButtonClicksOncePerPress()
     QTest::qWait(200);
     QCOMPARE(clicks_, QStringList(moves, QStringLiteral("BtnKrok")));
     QVERIFY(!form_->BtnKrok->isDown());
+}
+
+void WindowTest::EnterOnBrowseOpensTheDialogOnceAndLeavesTheButtonUp()
+{
+    RecordClicks();
+    form_->BtnProch->setFocus();
+    bool seen = false;
+    // The key comes up while the dialog is open: the button never hears of it.
+    WhenModal<QFileDialog>(
+        [](QFileDialog* dialog) {
+            QTest::keyRelease(dialog, Qt::Key_Return);
+            dialog->reject();
+        },
+        &seen);
+    QTest::keyPress(form_->BtnProch, Qt::Key_Return);
+    QVERIFY(seen);
+    QTRY_VERIFY(!form_->BtnProch->isDown());
+    QCOMPARE(clicks_, QStringList{"BtnProch"});
 }
 
 void WindowTest::KeysAndClicksRunInTheOrderTheyCame()
