@@ -91,7 +91,8 @@ void OwnedByRootWithMode(const fs::path& path, mode_t mode)
 
 const SaveFault Faults[] = {
     // The new log fits where the old one lies, though no second copy fits beside it.
-    {"nearly_full_disk", std::nullopt, true, FillAFreshDisk, [](const fs::path& folder) { fs::remove(folder / Filler); }},
+    {"nearly_full_disk", std::nullopt, true, FillAFreshDisk,
+     [](const fs::path& folder) { fs::remove(folder / Filler); }},
     {"read_only_file", QStringLiteral("Cannot create file vystup.txt."), true,
      [](const fs::path& folder) { return ::chmod((folder / "vystup.txt").c_str(), 0444) == 0; },
      [](const fs::path& folder) { ::chmod((folder / "vystup.txt").c_str(), 0644); }},
