@@ -65,13 +65,13 @@ std::string RandomBytes(std::size_t size, unsigned seed, int lowest)
 const LoadFault Faults[] = {
     {"deleted_after_it_was_chosen",
      [](const fs::path& folder) {
-         faults::WriteFile(folder / "zvolena.txt", OtherMap);
+         testing_support::WriteFile(folder / "zvolena.txt", OtherMap);
          return (folder / "zvolena.txt").string();
      },
      CannotOpen, [](const std::string& path) { fs::remove(path); }},
     {"unreadable",
      [](const fs::path& folder) {
-         faults::WriteFile(folder / "tajna.txt", OtherMap);
+         testing_support::WriteFile(folder / "tajna.txt", OtherMap);
          ::chmod((folder / "tajna.txt").c_str(), 0000);
          return (folder / "tajna.txt").string();
      },
@@ -84,7 +84,7 @@ const LoadFault Faults[] = {
          std::string text;
          while (text.size() < (32u << 20))
              text += line;
-         faults::WriteFile(folder / "obri.txt", text);
+         testing_support::WriteFile(folder / "obri.txt", text);
          fs::resize_file(folder / "obri.txt", std::uintmax_t{1} << 30);
          return (folder / "obri.txt").string();
      },
@@ -102,20 +102,20 @@ const LoadFault Faults[] = {
     // message up to the NUL.
     {"nul_in_the_path",
      [](const fs::path& folder) {
-         faults::WriteFile(folder / "zvolena.txt", OtherMap);
+         testing_support::WriteFile(folder / "zvolena.txt", OtherMap);
          return (folder / "zvolena.txt").string() + std::string(1, '\0') + ".bak";
      },
      [](const std::string& path) { return CannotOpen(path.substr(0, path.find('\0'))); }},
     // Any byte value: the text ends at the first NUL, and its lines differ in length.
     {"random_binary",
      [](const fs::path& folder) {
-         faults::WriteFile(folder / "nahodna.bin", RandomBytes(64u << 10, 6, 0));
+         testing_support::WriteFile(folder / "nahodna.bin", RandomBytes(64u << 10, 6, 0));
          return (folder / "nahodna.bin").string();
      },
      Refused},
     {"random_binary_without_nul",
      [](const fs::path& folder) {
-         faults::WriteFile(folder / "nahodna2.bin", RandomBytes(1u << 20, 7, 1));
+         testing_support::WriteFile(folder / "nahodna2.bin", RandomBytes(1u << 20, 7, 1));
          return (folder / "nahodna2.bin").string();
      },
      Refused},
@@ -137,7 +137,7 @@ TEST_P(LoadFaults, KeepTheMapItsMarksAndTheDrive)
     const LoadFault& fault = GetParam();
     testing_support::TemporaryFolder root;
     ::chmod(root.Path().c_str(), 0755);
-    const fs::path map = root.Write("mapa.txt", faults::WorkedExampleMap);
+    const fs::path map = root.Write("mapa.txt", testing_support::WorkedExampleMap);
     fs::create_directory(root.Path() / "prace");
     ::chmod((root.Path() / "prace").c_str(), 0777);
     testing_support::CurrentDirectory here(root.Path() / "prace");
@@ -173,7 +173,8 @@ TEST_P(LoadFaults, KeepTheMapItsMarksAndTheDrive)
         EXPECT_EQ(testing_support::RowsOf(window->SGMapa->Grid())[1], "X.A.A..A...X");
         EXPECT_EQ(window.Click(window->BtnKrok), std::nullopt);
         EXPECT_EQ(window->LblCil->Caption(), QStringLiteral("Trasobot je v cíli!"));
-        EXPECT_EQ(testing_support::ReadWholeFile("vystup.txt"), faults::CrLfLines(faults::WorkedExampleLog));
+        EXPECT_EQ(testing_support::ReadWholeFile("vystup.txt"),
+                  testing_support::CrLfLines(testing_support::WorkedExampleLog));
     };
     if (fault.asOrdinaryUser) {
         EXPECT_EQ(faults::InChildChecked([&] {
@@ -286,8 +287,8 @@ TEST_P(LocalLoadsThroughTheWindow, RefuseOnlyAFileOpenForWriting)
     ::chmod(folder.c_str(), 0755);
     const fs::path map = folder / "mapa.txt";
     const fs::path other = folder / "jina.txt";
-    faults::WriteFile(map, faults::WorkedExampleMap);
-    faults::WriteFile(other, OtherMap);
+    testing_support::WriteFile(map, testing_support::WorkedExampleMap);
+    testing_support::WriteFile(other, OtherMap);
     ::chmod(other.c_str(), 0644);
 
     const int result = faults::InChildChecked([&] {
@@ -416,7 +417,7 @@ TEST(LocalFileLease, AWriterThatComesDuringTheReadWaitsForItsEnd)
 
         const pid_t writer = ::fork();
         if (writer == 0) {
-            faults::WriteFile(file, "XXX\r\n");
+            testing_support::WriteFile(file, "XXX\r\n");
             ::_exit(0);
         }
         while (!ALeaseIsBreaking())
