@@ -15,9 +15,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 
 #include "FaultSupport.h"
+#include "WindowSupport.h"
 
 namespace {
 
@@ -81,42 +81,36 @@ TEST_P(LongMessages, StayOnScreenAndWholeInTheErrorBox)
     const QRect available = window->screen()->availableGeometry();
     ASSERT_EQ(available.size(), QSize(1366, 768)) << "the test runs on a laptop's screen";
 
-    std::optional<Shown> shown;
-    QTimer poll;
-    poll.setInterval(2);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll.stop();
-        Shown seen;
-        seen.box = box->frameGeometry();
-        QAbstractButton* ok = box->button(QMessageBox::Ok);
-        if (ok)
-            seen.okButton = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
-        for (QLabel* label : box->findChildren<QLabel*>()) {
-            if (label->isVisibleTo(box) && label->text() == box->text()) {
-                seen.labelText = label->text();
-                seen.wholeTextReachable = WholeTextReachable(*box, *label);
+    Shown shown;
+    bool came = false;
+    WhenModal<QMessageBox>(
+        [&](QMessageBox* box) {
+            shown.box = box->frameGeometry();
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            if (ok)
+                shown.okButton = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->isVisibleTo(box) && label->text() == box->text()) {
+                    shown.labelText = label->text();
+                    shown.wholeTextReachable = WholeTextReachable(*box, *label);
+                }
             }
-        }
-        shown = seen;
-        EXPECT_EQ(box->text(), message);
-        if (ok)
-            QTest::mouseClick(ok, Qt::LeftButton);
-        else
-            box->reject();
-    });
-    poll.start();
+            EXPECT_EQ(box->text(), message);
+            if (ok)
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else
+                box->reject();
+        },
+        &came);
     window->EdtMapa->SetText(QString::fromStdString(path));
     QTest::mouseClick(window->BtnNacist, Qt::LeftButton);
 
-    ASSERT_TRUE(shown.has_value()) << "no error box came";
-    EXPECT_TRUE(available.contains(shown->box)) << "box " << shown->box.x() << "," << shown->box.y() << " "
-                                                << shown->box.width() << " x " << shown->box.height();
-    EXPECT_TRUE(available.contains(shown->okButton));
-    EXPECT_EQ(shown->labelText, message);
-    EXPECT_TRUE(shown->wholeTextReachable);
+    ASSERT_TRUE(came) << "no error box came";
+    EXPECT_TRUE(available.contains(shown.box)) << "box " << shown.box.x() << "," << shown.box.y() << " "
+                                                << shown.box.width() << " x " << shown.box.height();
+    EXPECT_TRUE(available.contains(shown.okButton));
+    EXPECT_EQ(shown.labelText, message);
+    EXPECT_TRUE(shown.wholeTextReachable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LongMessages, testing::ValuesIn(LongPaths),
