@@ -1,8 +1,8 @@
 #include "vcl/Application.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -62,6 +62,7 @@ protected:
 // hidden, so that what the box says to whoever asks stays the message.
 void KeepOnScreen(QMessageBox& box)
 {
+    // The box's own label for its text, by the name Qt has always given it.
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     const QScreen* screen = box.screen();
