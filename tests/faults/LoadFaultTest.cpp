@@ -391,13 +391,15 @@ INSTANTIATE_TEST_SUITE_P(Faults, RewritesDuringTheRead, testing::ValuesIn(Rewrit
 
 namespace {
 
-// Whether the system is breaking a lease on some file: a writer waits for its holder.
-bool ALeaseIsBreaking()
+// Whether the system is breaking a lease this process holds: a writer waits for it.
+bool MyLeaseIsBreaking()
 {
     std::ifstream locks("/proc/locks");
+    const std::string holder = " " + std::to_string(::getpid()) + " ";
     std::string line;
     while (std::getline(locks, line))
-        if (line.find("LEASE") != std::string::npos && line.find("BREAKING") != std::string::npos)
+        if (line.find("LEASE") != std::string::npos && line.find("BREAKING") != std::string::npos &&
+            line.find(holder) != std::string::npos)
             return true;
     return false;
 }
@@ -417,18 +419,24 @@ TEST(LocalFileLease, AWriterThatComesDuringTheReadWaitsForItsEnd)
 
         const pid_t writer = ::fork();
         if (writer == 0) {
-            testing_support::WriteFile(file, "XXX\r\n");
-            ::_exit(0);
+            const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            const bool written = fd >= 0 && ::write(fd, "XXX\r\n", 5) == 5;
+            ::_exit(written ? 0 : 1);
         }
-        while (!ALeaseIsBreaking())
+        bool writerDone = false;
+        while (!MyLeaseIsBreaking() && !writerDone) {
+            writerDone = ::waitpid(writer, nullptr, WNOHANG) == writer;
             ::usleep(1000);
+        }
+        EXPECT_FALSE(writerDone) << "the writer did not wait for the read";
         std::size_t got = 64;
         while (const std::size_t more = source->Read(read.data() + got, read.size() - got))
             got += more;
         EXPECT_EQ(read, OldRows);
         source.reset();
         int status = 0;
-        ::waitpid(writer, &status, 0);
+        if (!writerDone)
+            ::waitpid(writer, &status, 0);
         EXPECT_EQ(testing_support::ReadWholeFile(file), "XXX\r\n");
     });
     EXPECT_EQ(result, 0) << "the checks above, made in the child process, failed";
