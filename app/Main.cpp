@@ -95,23 +95,30 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     // The outer 1279 x 996 less a frame of 4 pixels each side and a caption bar of 19.
     SetClientSize(1271, 969);
     SetColor(vcl::ColorOf(vcl::TSystemColor::BtnFace));
-    setFont(vcl::FontOf(SansSerif, -11));
+    SetFont(vcl::FontOf(SansSerif, -11));
 
     Label1 = Create<vcl::TLabel>(this, "Label1", 1008, 8, 30, 13);
-    Label1->SetCaption(QStringLiteral("Mapa:"));
+    Label1->SetCaption(QStringLiteral("&Mapa:"));
     Label2 = Create<vcl::TLabel>(this, "Label2", 1008, 256, 74, 13);
-    Label2->SetCaption(QStringLiteral("Rozměr políčka"));
+    Label2->SetCaption(QStringLiteral("&Rozměr políčka"));
     LblX = Create<vcl::TLabel>(this, "LblX", 1048, 296, 7, 13);
     LblX->SetCaption(QStringLiteral("X"));
     LblY = Create<vcl::TLabel>(this, "LblY", 1064, 296, 7, 13);
     LblY->SetCaption(QStringLiteral("Y"));
+    // However long the start's x, its y stays readable beside it.
+    LblY->KeepRightOf(*LblX, 4);
+    LblX->SetAccessibleName(QStringLiteral("Pozice x"));
+    LblY->SetAccessibleName(QStringLiteral("Pozice y"));
     Label3 = Create<vcl::TLabel>(this, "Label3", 1008, 296, 35, 13);
     Label3->SetCaption(QStringLiteral("Pozice:"));
     LblCil = Create<vcl::TLabel>(this, "LblCil", 1016, 384, 3, 13);
     LblCil->SetCaption(QString());
+    LblCil->SetAccessibleName(QStringLiteral("Stav"));
 
     SGMapa = Create<vcl::TStringGrid>(this, "SGMapa", 0, 0, 1001, 969);
-    SGMapa->setFont(vcl::FontOf(SansSerif, -8));
+    SGMapa->SetFont(vcl::FontOf(SansSerif, -8));
+    // Where the window must shrink to fit a small screen, the map's area gives up the room.
+    SetShrinkingControl(SGMapa);
     SGMapa->Grid().SetColCount(255);
     SGMapa->Grid().SetRowCount(255);
     SGMapa->SetDefaultColWidth(15);
@@ -127,14 +134,15 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
 
     BtnNacist = Create<vcl::TButton>(this, "BtnNacist", 1000, 64, 265, 41);
     BtnNacist->SetCaption(QStringLiteral("Načíst"));
-    BtnNacist->setFont(vcl::FontOf(SansSerif, -24));
+    BtnNacist->SetFont(vcl::FontOf(SansSerif, -24));
 
     MemoLegenda = Create<vcl::TMemo>(this, "MemoLegenda", 1000, 112, 265, 97);
     for (const QString& line : Legend)
         MemoLegenda->Lines().Add(line);
     MemoLegenda->SetEnabled(false);
     MemoLegenda->SetColor(vcl::ColorOf(vcl::TSystemColor::Light3D));
-    MemoLegenda->setFont(vcl::FontOf(Monospace, -11));
+    MemoLegenda->SetFont(vcl::FontOf(Monospace, -11));
+    MemoLegenda->SetAccessibleName(Legend.first());
 
     MemoMapa = Create<vcl::TMemo>(this, "MemoMapa", 1184, 8, 41, 17);
     MemoMapa->SetVisible(false);
@@ -143,7 +151,7 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     BtnNajitTrasu = Create<vcl::TButton>(this, "BtnNajitTrasu", 1000, 216, 265, 25);
     BtnNajitTrasu->SetCaption(QStringLiteral("Najít trasu"));
     BtnNajitTrasu->SetEnabled(false);
-    BtnNajitTrasu->setFont(vcl::FontOf(SansSerif, -17));
+    BtnNajitTrasu->SetFont(vcl::FontOf(SansSerif, -17));
 
     SERozmer = Create<vcl::TSpinEdit>(this, "SERozmer", 1088, 256, 49, 22);
     SERozmer->SetMinValue(13);
@@ -160,6 +168,10 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
 
     BtnKrok = Create<vcl::TButton>(this, "BtnKrok", 1016, 336, 75, 25);
     BtnKrok->SetCaption(QStringLiteral("Krok"));
+
+    // Alt with the marked letter of a caption moves to its field, and a screen reader names the field by it.
+    Label1->SetFocusControl(EdtMapa);
+    Label2->SetFocusControl(SERozmer);
 
     OpenDialog1 = new vcl::TOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -178,6 +190,8 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
 
     // Attached after the design text is in place, so that setting it ran no handler.
     EdtMapa->OnChange = [this](vcl::TObject* sender) { EdtMapaChange(sender); };
+    // Enter in the path field loads it, as a click on "Načíst" does (and only while that is enabled).
+    EdtMapa->OnReturn = [this](vcl::TObject*) { BtnNacist->Click(); };
     BtnProch->OnClick = [this](vcl::TObject* sender) { BtnProchClick(sender); };
     BtnNacist->OnClick = [this](vcl::TObject* sender) { BtnNacistClick(sender); };
     BtnNajitTrasu->OnClick = [this](vcl::TObject* sender) { BtnNajitTrasuClick(sender); };
