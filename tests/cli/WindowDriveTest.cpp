@@ -41,11 +41,23 @@ QByteArray LeftAndDown()
         if (row == 1)
             line[18] = 'S';
         if (row == 13)
-            line.fill('C', 19);
+            line = QByteArray(19, 'C') + 'X';
         map += line + "\r\n";
     }
     return map;
 }
+
+// Makes a folder the current directory while it lives, as a confirmed browse does in the window.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString& folder) : previous_(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~CurrentFolder() { QDir::setCurrent(previous_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    QString previous_;
+};
 
 } // namespace
 
@@ -82,12 +94,11 @@ void WindowDriveTest::SameLogAsTheWindow()
     QTemporaryDir windowFolder;
     QTemporaryDir cliFolder;
     const QString path = WriteFile(windowFolder.path(), map);
-    const QString startFolder = QDir::currentPath();
 
     // The window, fresh as at program start, clicked as `drive` clicks.
-    QVERIFY(QDir::setCurrent(windowFolder.path()));
     car::Car = car::CarState{};
     {
+        const CurrentFolder inWindowFolder(windowFolder.path());
         TForm1 form;
         form.EdtMapa->SetText(path);
         form.BtnNacistClick(nullptr);
@@ -108,7 +119,6 @@ void WindowDriveTest::SameLogAsTheWindow()
             stoppedLast = stopped;
         }
     }
-    QVERIFY(QDir::setCurrent(startFolder));
 
     QProcess cli;
     cli.setWorkingDirectory(cliFolder.path());
@@ -124,8 +134,8 @@ void WindowDriveTest::SameLogAsTheWindow()
     QCOMPARE(result["velocity"]["x"].get<int>(), car::Car.VelX);
     QCOMPARE(result["velocity"]["y"].get<int>(), car::Car.VelY);
 
-    // Every log the window writes for one drive checks as what it did.
-    if (result["outcome"] == "goal") {
+    // Every log the window writes for one drive from the start checks as what it did.
+    if (result["outcome"] == "goal" && map.contains('S')) {
         QProcess check;
         check.start(QStringLiteral(TRASOBOT_CLI), {QStringLiteral("check"), path,
                                                    windowFolder.filePath(QStringLiteral("vystup.txt")),
