@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -35,10 +36,11 @@ struct Box {
 // stand anywhere within t(t+1)/2 cells of where its velocity alone takes it, on each axis, and nowhere
 // else, so no goal is reached before both axes can meet the goals' bounding box at the same t.
 // Never more than one plus the bound of any state one move on, so a best-first search settles each
-// state at its fewest moves.
-int MovesToGoals(const Box& goals, long long x, long long y, long long vx, long long vy)
+// state at its fewest moves; and so the bound of a state one move on is never below `atLeast`, the
+// bound here less one, and the search for it may start there.
+int MovesToGoals(const Box& goals, long long x, long long y, long long vx, long long vy, int atLeast = 1)
 {
-    for (long long t = 1;; ++t) {
+    for (long long t = std::max(atLeast, 1);; ++t) {
         const long long reach = t * (t + 1) / 2;
         const long long cx = x + t * vx;
         const long long cy = y + t * vy;
@@ -129,7 +131,7 @@ private:
 // key + 1 (36 bits) | moves from the start (22 bits) | arriving move (4 bits) | settled (1 bit).
 class StateTable {
 public:
-    static constexpr std::uint64_t MaxKey = (std::uint64_t{1} << 36) - 2;
+    static constexpr int KeyBits = 35; // a key + 1 fits the slot's 36 bits
     static constexpr std::uint32_t MaxMoves = (1u << 22) - 1;
 
     explicit StateTable(Memory& memory) : memory_(memory) { Grow(); }
@@ -162,9 +164,11 @@ public:
 private:
     static std::uint64_t Hash(std::uint64_t key)
     {
-        key ^= key >> 33;
-        key *= 0xff51afd7ed558ccdULL;
-        key ^= key >> 33;
+        key ^= key >> 30;
+        key *= 0xbf58476d1ce4e5b9ULL;
+        key ^= key >> 27;
+        key *= 0x94d049bb133111ebULL;
+        key ^= key >> 31;
         return key;
     }
 
@@ -199,40 +203,126 @@ struct State {
     int x, y, vx, vy;
 };
 
-// Numbers the states (position, velocity) densely, velocities within what a map allows.
+// Numbers the states (position, velocity) as bit fields (x, y, velocity x, velocity y), each as wide as
+// the map and the velocities it allows need, so that a key is taken apart without a division.
 class StateSpace {
 public:
     explicit StateSpace(const Track& track)
-        : track_(track), maxVx_(MaxSpeed(track.Width())), maxVy_(MaxSpeed(track.Height())),
-          spanVx_(2 * maxVx_ + 1), spanVy_(2 * maxVy_ + 1)
+        : maxVx_(MaxSpeed(track.Width())), maxVy_(MaxSpeed(track.Height())), bitsVy_(BitsFor(2 * maxVy_ + 1)),
+          bitsVx_(BitsFor(2 * maxVx_ + 1)), bitsX_(BitsFor(track.Width())), bitsY_(BitsFor(track.Height()))
     {
     }
 
     bool Holds(int vx, int vy) const { return std::abs(vx) <= maxVx_ && std::abs(vy) <= maxVy_; }
     std::uint64_t Key(const State& s) const
     {
-        return (static_cast<std::uint64_t>(track_.CellIndex(s.x, s.y)) * spanVx_ + (s.vx + maxVx_)) * spanVy_ +
-               (s.vy + maxVy_);
+        return (((static_cast<std::uint64_t>(s.y - 1) << bitsX_ | static_cast<std::uint64_t>(s.x - 1)) << bitsVx_ |
+                 static_cast<std::uint64_t>(s.vx + maxVx_))
+                << bitsVy_) |
+               static_cast<std::uint64_t>(s.vy + maxVy_);
     }
     State Decode(std::uint64_t key) const
     {
-        const int vy = static_cast<int>(key % spanVy_) - maxVy_;
-        key /= spanVy_;
-        const int vx = static_cast<int>(key % spanVx_) - maxVx_;
-        key /= spanVx_;
-        const int x = static_cast<int>(key % track_.Width()) + 1;
-        const int y = static_cast<int>(key / track_.Width()) + 1;
+        const int vy = static_cast<int>(key & Mask(bitsVy_)) - maxVy_;
+        key >>= bitsVy_;
+        const int vx = static_cast<int>(key & Mask(bitsVx_)) - maxVx_;
+        key >>= bitsVx_;
+        const int x = static_cast<int>(key & Mask(bitsX_)) + 1;
+        const int y = static_cast<int>(key >> bitsX_) + 1;
         return {x, y, vx, vy};
     }
-    std::uint64_t KeyCount() const
+    int KeyBits() const { return bitsY_ + bitsX_ + bitsVx_ + bitsVy_; }
+
+private:
+    static int BitsFor(int count)
     {
-        return static_cast<std::uint64_t>(track_.CellCount()) * spanVx_ * spanVy_;
+        int bits = 0;
+        while ((1 << bits) < count)
+            ++bits;
+        return bits;
     }
+    static std::uint64_t Mask(int bits) { return (std::uint64_t{1} << bits) - 1; }
+
+    int maxVx_, maxVy_;
+    int bitsVy_, bitsVx_, bitsX_, bitsY_;
+};
+
+// A second lower bound, one that sees the walls: the fewest moves from a cell to a goal when a move
+// may land on any free cell or goal within the fastest speeds the map allows, whatever the velocity.
+// Worked out layer by layer from the goals: the cells one move from the last layer are that layer
+// grown by the speed box, along the rows and then along the columns.
+class JumpBound {
+public:
+    static constexpr std::uint16_t Unreachable = 0xFFFF;
+
+    JumpBound(const Track& track, Memory& memory)
+        : track_(track), memory_(memory), bytes_(track.CellCount() * (sizeof(std::uint16_t) + 3))
+    {
+        memory_.Take(bytes_);
+        const int width = track.Width();
+        const int height = track.Height();
+        const int reachX = MaxSpeed(width);
+        const int reachY = MaxSpeed(height);
+        jumps_.assign(track.CellCount(), Unreachable);
+        std::vector<std::uint8_t> frontier(track.CellCount(), 0);
+        std::vector<std::uint8_t> alongRows(track.CellCount(), 0);
+        std::vector<std::uint8_t> grown(track.CellCount(), 0);
+        std::vector<int> sums(static_cast<std::size_t>(std::max(width, height)) + 1);
+        bool any = false;
+        for (int y = 1; y <= height; ++y)
+            for (int x = 1; x <= width; ++x)
+                if (track.At(x, y) == map::Goal) {
+                    jumps_[track.CellIndex(x, y)] = 0;
+                    frontier[track.CellIndex(x, y)] = 1;
+                    any = true;
+                }
+        for (std::uint16_t layer = 1; any && layer < Unreachable; ++layer) {
+            // Within reachX along the row of a frontier cell, then within reachY along the column.
+            for (int y = 1; y <= height; ++y) {
+                for (int x = 1; x <= width; ++x)
+                    sums[x] = sums[x - 1] + frontier[track.CellIndex(x, y)];
+                for (int x = 1; x <= width; ++x)
+                    alongRows[track.CellIndex(x, y)] =
+                        sums[std::min(width, x + reachX)] - sums[std::max(0, x - reachX - 1)] > 0;
+            }
+            for (int x = 1; x <= width; ++x) {
+                for (int y = 1; y <= height; ++y)
+                    sums[y] = sums[y - 1] + alongRows[track.CellIndex(x, y)];
+                for (int y = 1; y <= height; ++y)
+                    grown[track.CellIndex(x, y)] = sums[std::min(height, y + reachY)] - sums[std::max(0, y - reachY - 1)] > 0;
+            }
+            any = false;
+            for (int y = 1; y <= height; ++y) {
+                for (int x = 1; x <= width; ++x) {
+                    const std::size_t i = track.CellIndex(x, y);
+                    frontier[i] = 0;
+                    if (!grown[i] || jumps_[i] != Unreachable)
+                        continue;
+                    const char c = track.At(x, y);
+                    // Only a free cell is landed on on the way; the start is where a route sets out.
+                    if (c == map::Path || c == map::SafePath) {
+                        jumps_[i] = layer;
+                        frontier[i] = 1;
+                        any = true;
+                    } else if (c == map::Start) {
+                        jumps_[i] = layer;
+                    }
+                }
+            }
+        }
+    }
+    ~JumpBound() { memory_.Give(bytes_); }
+    JumpBound(const JumpBound&) = delete;
+    JumpBound& operator=(const JumpBound&) = delete;
+
+    // 1 <= x <= Width(), 1 <= y <= Height(); Unreachable when no goal can be reached from there.
+    int At(int x, int y) const { return jumps_[track_.CellIndex(x, y)]; }
 
 private:
     const Track& track_;
-    int maxVx_, maxVy_;
-    std::uint64_t spanVx_, spanVy_;
+    Memory& memory_;
+    std::size_t bytes_;
+    std::vector<std::uint16_t> jumps_;
 };
 
 class Search {
@@ -251,6 +341,8 @@ public:
                 return result;
             }
             memory_.Take(track_.CellCount()); // the track itself
+            if (track_.HasGoal())
+                jumpBound_.emplace(track_, memory_);
             if (!track_.HasGoal() || !Relaxed(result)) {
                 result.outcome = PlanOutcome::NoRoute;
             } else if (LandsOnceOnEach(result.route)) {
@@ -277,14 +369,24 @@ private:
             options_.progress({settled_, bound, memory_.Held()});
     }
 
-    int Bound(const State& s) const { return MovesToGoals(goals_, s.x, s.y, s.vx, s.vy); }
+    // A lower bound on the moves from `s` to a goal, at least `atLeast` (which must itself be one); 0
+    // when no goal can be reached from there. A route of t moves needs t >= the jumps from its cell
+    // and the goals' box within reach at exactly t.
+    int Bound(const State& s, int atLeast = 1) const
+    {
+        const int jumps = jumpBound_->At(s.x, s.y);
+        if (jumps == JumpBound::Unreachable)
+            return 0;
+        return MovesToGoals(goals_, s.x, s.y, s.vx, s.vy, std::max(atLeast, jumps));
+    }
 
     // Best first over (position, velocity), landing twice allowed. Fills the route and its length.
     bool Relaxed(PlanResult& result)
     {
         const StateSpace space(track_);
-        if (space.KeyCount() > StateTable::MaxKey)
-            throw OverBudget{};
+        // A map of at most 4096 x 255 cells needs 34 bits.
+        if (space.KeyBits() > StateTable::KeyBits)
+            throw std::logic_error("planner: a map larger than a state key holds");
         StateTable table(memory_);
         // Open states by their bound on the whole route (moves so far plus MovesToGoals); each bucket a
         // stack, so that among equal bounds the state farthest from the start goes first.
@@ -299,8 +401,11 @@ private:
 
         const State start{track_.Start()->x, track_.Start()->y, 0, 0};
         const std::uint64_t startKey = space.Key(start);
+        const int startBound = Bound(start);
+        if (startBound == 0)
+            return false;
         table.Find(startKey) = StateTable::Slot(startKey, 0, StartMarker);
-        push(Bound(start), startKey);
+        push(startBound, startKey);
 
         std::uint32_t bestGoal = UINT32_MAX;
         std::uint64_t goalFrom = 0;
@@ -319,6 +424,7 @@ private:
                 if (moves + 1 > StateTable::MaxMoves)
                     throw OverBudget{};
                 const State s = space.Decode(key);
+                const int bound = static_cast<int>(f) - static_cast<int>(moves); // this state's own
                 for (unsigned m = 0; m < 9; ++m) {
                     const State next{s.x + s.vx + Moves[m].x, s.y + s.vy + Moves[m].y, s.vx + Moves[m].x,
                                      s.vy + Moves[m].y};
@@ -335,12 +441,15 @@ private:
                         continue;
                     if (!space.Holds(next.vx, next.vy))
                         throw std::logic_error("planner: a velocity beyond what the map allows");
+                    const int nextBound = Bound(next, bound - 1);
+                    if (nextBound == 0)
+                        continue;
                     const std::uint64_t nextKey = space.Key(next);
                     std::uint64_t& nextSlot = table.Find(nextKey);
                     if (nextSlot != 0 && StateTable::MovesOf(nextSlot) <= moves + 1)
                         continue;
                     nextSlot = StateTable::Slot(nextKey, moves + 1, m);
-                    push(static_cast<int>(moves + 1) + Bound(next), nextKey);
+                    push(static_cast<int>(moves + 1) + nextBound, nextKey);
                 }
             }
             open[f].Release();
@@ -418,7 +527,10 @@ private:
             const map::MapPoint p = drive.Position();
             const map::MapPoint v = drive.Velocity();
             const State s{p.x + v.x + a.x, p.y + v.y + a.y, v.x + a.x, v.y + a.y};
-            const int f = depth + 1 + Bound(s);
+            const int toGoal = Bound(s);
+            if (toGoal == 0)
+                continue;
+            const int f = depth + 1 + toGoal;
             if (f > bound) {
                 nextBound = std::min(nextBound, f);
                 continue;
@@ -435,6 +547,7 @@ private:
     const PlanOptions& options_;
     Memory memory_;
     Box goals_;
+    std::optional<JumpBound> jumpBound_;
     std::uint64_t settled_ = 0;
 };
 
