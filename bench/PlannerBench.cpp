@@ -2,9 +2,10 @@
 // matter: a racetrack, random 255 x 255 fields with walls, and the largest map, open and with walls.
 // Both searches run in the same process, one after the other; their peak heap is measured by counting
 // every allocation. Prints one Markdown table; exits 1 when a goal was missed.
-//   bench_planner [--memory BYTES] [--maps FOLDER]
+//   bench_planner [--memory BYTES] [--maps FOLDER] [--only TEXT]
 // --memory bounds both searches (default: the planner's own default budget); a plain search that would
 // pass it is given up and reported as such. --maps is where racetrack.txt lies (default: the source's).
+// --only runs the maps whose name contains TEXT.
 #include <malloc.h>
 
 #include <algorithm>
@@ -212,12 +213,15 @@ std::string Time(double seconds)
 int main(int argc, char** argv)
 {
     std::string maps = TRASOBOT_MAPS;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--memory")
             budgetBytes = std::stoull(argv[i + 1]);
         else if (option == "--maps")
             maps = argv[i + 1];
+        else if (option == "--only")
+            only = argv[i + 1];
     }
 
     struct Case {
@@ -244,6 +248,8 @@ int main(int argc, char** argv)
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     bool allMet = true;
     for (const Case& c : cases) {
+        if (c.name.find(only) == std::string::npos)
+            continue;
         const route::Track track(c.grid);
         route::PlanResult plan;
         route::PlanOptions options;

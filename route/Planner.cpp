@@ -1,6 +1,7 @@
 #include "route/Planner.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <optional>
 #include <stdexcept>
@@ -325,6 +326,223 @@ private:
     std::vector<std::uint16_t> jumps_;
 };
 
+// Breadth first over (position, velocity) with landing twice allowed, for a map whose states are few:
+// each layer (the states first reached after k moves) is a bit set per velocity over the cells, and one
+// shift moves every state of a velocity at once. Keeps the layer in which each state on a free cell
+// was first reached, to walk a shortest route back from the goal.
+class LayeredSearch {
+public:
+    // Used when a layer of every velocity takes at most this many 64-bit words.
+    static constexpr std::size_t MaxWords = std::size_t{1} << 13;
+    static constexpr std::uint8_t Unseen = 0xFF;
+
+    static bool Fits(const Track& track)
+    {
+        const StateShape shape(track);
+        return shape.blocks * shape.words <= MaxWords;
+    }
+
+    LayeredSearch(const Track& track, Memory& memory) : track_(track), memory_(memory), shape_(track)
+    {
+        const std::size_t bits = shape_.words * 64;
+        cellOf_.assign(bits, -1);
+        int cells = 0;
+        free_.assign(shape_.words, 0);
+        goals_.assign(shape_.words, 0);
+        for (int y = 1; y <= track.Height(); ++y) {
+            for (int x = 1; x <= track.Width(); ++x) {
+                const std::size_t bit = Bit(x, y);
+                const char c = track.At(x, y);
+                if (c == map::Path || c == map::SafePath) {
+                    free_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+                    cellOf_[bit] = cells++;
+                } else if (c == map::Goal) {
+                    goals_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+                }
+            }
+        }
+        bytes_ = static_cast<std::size_t>(cells) * shape_.blocks + 3 * shape_.blocks * shape_.words * 8 +
+                 bits * sizeof(int) + 2 * shape_.words * 8;
+        memory_.Take(bytes_);
+        firstLayer_.assign(static_cast<std::size_t>(cells) * shape_.blocks, Unseen);
+        cellCount_ = cells;
+
+    }
+    ~LayeredSearch() { memory_.Give(bytes_); }
+    LayeredSearch(const LayeredSearch&) = delete;
+    LayeredSearch& operator=(const LayeredSearch&) = delete;
+
+    // false: no goal can be reached. Throws OverBudget for a route too long for the layer numbers, so
+    // that the caller can search another way.
+    bool Run(std::vector<Acceleration>& route, std::uint64_t& settled)
+    {
+        const std::size_t words = shape_.words;
+        std::vector<std::uint64_t> layer(shape_.blocks * words, 0);
+        std::vector<std::uint64_t> next(shape_.blocks * words, 0);
+        std::vector<std::uint64_t> seen(shape_.blocks * words, 0);
+        std::vector<std::uint64_t> gathered(words);
+        std::vector<std::uint64_t> moved(words);
+        const map::MapPoint start = *track_.Start();
+        const std::size_t startBit = Bit(start.x, start.y);
+        layer[Block(0, 0) * words + startBit / 64] |= std::uint64_t{1} << (startBit % 64);
+
+        // Which velocities the layer holds any state of.
+        std::vector<std::uint8_t> inLayer(shape_.blocks, 0);
+        std::vector<std::uint8_t> inNext(shape_.blocks, 0);
+        inLayer[Block(0, 0)] = 1;
+        for (int k = 0; k + 1 < Unseen; ++k) {
+            bool any = false;
+            for (int vx = -shape_.maxVx; vx <= shape_.maxVx; ++vx) {
+                for (int vy = -shape_.maxVy; vy <= shape_.maxVy; ++vy) {
+                    // Every state whose move of velocity (vx, vy) is one acceleration away.
+                    bool some = false;
+                    for (const Acceleration a : Moves) {
+                        const int fromX = vx - a.x;
+                        const int fromY = vy - a.y;
+                        if (std::abs(fromX) > shape_.maxVx || std::abs(fromY) > shape_.maxVy ||
+                            !inLayer[Block(fromX, fromY)])
+                            continue;
+                        const std::uint64_t* from = &layer[Block(fromX, fromY) * words];
+                        if (!some)
+                            std::copy(from, from + words, gathered.begin());
+                        else
+                            for (std::size_t w = 0; w < words; ++w)
+                                gathered[w] |= from[w];
+                        some = true;
+                    }
+                    if (!some)
+                        continue;
+                    Shift(gathered, moved, static_cast<long long>(vy) * shape_.stride + vx);
+                    std::uint64_t* target = &next[Block(vx, vy) * words];
+                    std::uint64_t* known = &seen[Block(vx, vy) * words];
+                    bool fresh = false;
+                    for (std::size_t w = 0; w < words; ++w) {
+                        if (const std::uint64_t atGoal = moved[w] & goals_[w]) {
+                            const std::size_t bit = w * 64 + static_cast<std::size_t>(std::countr_zero(atGoal));
+                            WalkBack(bit, vx, vy, k, route);
+                            return true;
+                        }
+                        target[w] = moved[w] & free_[w] & ~known[w];
+                        known[w] |= target[w];
+                        fresh = fresh || target[w] != 0;
+                    }
+                    if (!fresh)
+                        continue;
+                    inNext[Block(vx, vy)] = 1;
+                    any = true;
+                    for (std::size_t w = 0; w < words; ++w) {
+                        for (std::uint64_t bits = target[w]; bits != 0; bits &= bits - 1) {
+                            const std::size_t bit = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                            firstLayer_[State(cellOf_[bit], vx, vy)] = static_cast<std::uint8_t>(k + 1);
+                            ++settled;
+                        }
+                    }
+                }
+            }
+            if (!any)
+                return false;
+            layer.swap(next);
+            inLayer.swap(inNext);
+            for (std::size_t block = 0; block < shape_.blocks; ++block) {
+                if (inNext[block])
+                    std::fill_n(&next[block * words], words, 0);
+                inNext[block] = 0;
+            }
+        }
+        throw OverBudget{};
+    }
+
+private:
+    struct StateShape {
+        explicit StateShape(const Track& track)
+            : maxVx(MaxSpeed(track.Width())), maxVy(MaxSpeed(track.Height())),
+              blocks(static_cast<std::size_t>(2 * maxVx + 1) * (2 * maxVy + 1)),
+              // A margin as wide as the fastest speed after every row, so that a shift along x never
+              // carries a cell into the next row's map.
+              stride(track.Width() + maxVx),
+              words((static_cast<std::size_t>(track.Height()) * stride + 63) / 64)
+        {
+        }
+        int maxVx, maxVy;
+        std::size_t blocks;
+        int stride;
+        std::size_t words;
+    };
+
+    std::size_t Bit(int x, int y) const
+    {
+        return static_cast<std::size_t>(y - 1) * shape_.stride + static_cast<std::size_t>(x - 1);
+    }
+    std::size_t Block(int vx, int vy) const
+    {
+        return static_cast<std::size_t>(vx + shape_.maxVx) * (2 * shape_.maxVy + 1) + (vy + shape_.maxVy);
+    }
+    std::size_t State(int cell, int vx, int vy) const
+    {
+        return static_cast<std::size_t>(cell) * shape_.blocks + Block(vx, vy);
+    }
+
+    // to = from moved by `offset` bits; what moves out of the set is dropped.
+    static void Shift(const std::vector<std::uint64_t>& from, std::vector<std::uint64_t>& to, long long offset)
+    {
+        const long long n = static_cast<long long>(from.size());
+        const long long wordShift = offset >= 0 ? offset / 64 : -((-offset + 63) / 64);
+        const int bitShift = static_cast<int>(offset - wordShift * 64); // 0 .. 63
+        // to[w] takes from[w - wordShift] (moved up by bitShift) and from[w - wordShift - 1].
+        for (long long w = 0; w < n; ++w) {
+            const long long low = w - wordShift;
+            const std::uint64_t a = low >= 0 && low < n ? from[static_cast<std::size_t>(low)] : 0;
+            if (bitShift == 0) {
+                to[static_cast<std::size_t>(w)] = a;
+                continue;
+            }
+            const std::uint64_t b = low >= 1 && low <= n ? from[static_cast<std::size_t>(low - 1)] : 0;
+            to[static_cast<std::size_t>(w)] = (a << bitShift) | (b >> (64 - bitShift));
+        }
+    }
+
+    // The goal at `bit`, landed on with velocity (vx, vy) by move k + 1: back through the layers.
+    void WalkBack(std::size_t bit, int vx, int vy, int k, std::vector<Acceleration>& route) const
+    {
+        std::vector<Acceleration> backwards;
+        int x = static_cast<int>(bit % shape_.stride) + 1;
+        int y = static_cast<int>(bit / shape_.stride) + 1;
+        const map::MapPoint start = *track_.Start();
+        for (; k >= 0; --k) {
+            const int fromX = x - vx;
+            const int fromY = y - vy;
+            for (const Acceleration a : Moves) {
+                const int pvx = vx - a.x;
+                const int pvy = vy - a.y;
+                const bool fromStart = k == 0 && fromX == start.x && fromY == start.y && pvx == 0 && pvy == 0;
+                const bool fromLayer = k > 0 && std::abs(pvx) <= shape_.maxVx && std::abs(pvy) <= shape_.maxVy &&
+                                       map::IsInsideMap(fromX, fromY, track_.Width(), track_.Height()) &&
+                                       cellOf_[Bit(fromX, fromY)] >= 0 &&
+                                       firstLayer_[State(cellOf_[Bit(fromX, fromY)], pvx, pvy)] == k;
+                if (fromStart || fromLayer) {
+                    backwards.push_back(a);
+                    x = fromX;
+                    y = fromY;
+                    vx = pvx;
+                    vy = pvy;
+                    break;
+                }
+            }
+        }
+        route.assign(backwards.rbegin(), backwards.rend());
+    }
+
+    const Track& track_;
+    Memory& memory_;
+    StateShape shape_;
+    std::vector<int> cellOf_; // by bit: the free cell's number, -1 for any other cell
+    std::vector<std::uint64_t> free_;
+    std::vector<std::uint64_t> goals_;
+    std::vector<std::uint8_t> firstLayer_; // by State(): Unseen, or the layer
+    int cellCount_ = 0;
+    std::size_t bytes_ = 0;
+};
+
 class Search {
 public:
     Search(const Track& track, const PlanOptions& options)
@@ -343,7 +561,7 @@ public:
             memory_.Take(track_.CellCount()); // the track itself
             if (track_.HasGoal())
                 jumpBound_.emplace(track_, memory_);
-            if (!track_.HasGoal() || !Relaxed(result)) {
+            if (!track_.HasGoal() || !AnyRelaxed(result)) {
                 result.outcome = PlanOutcome::NoRoute;
             } else if (LandsOnceOnEach(result.route)) {
                 result.outcome = PlanOutcome::Route;
@@ -378,6 +596,26 @@ private:
         if (jumps == JumpBound::Unreachable)
             return 0;
         return MovesToGoals(goals_, s.x, s.y, s.vx, s.vy, std::max(atLeast, jumps));
+    }
+
+    // The fewest moves with landing twice allowed, and a route of that many: layer by layer when the
+    // map's states are few, else best first.
+    bool AnyRelaxed(PlanResult& result)
+    {
+        if (options_.layersForSmallMaps && LayeredSearch::Fits(track_)) {
+            try {
+                LayeredSearch layered(track_, memory_);
+                if (!layered.Run(result.route, settled_))
+                    return false;
+                result.lowerBound = static_cast<int>(result.route.size());
+                return true;
+            } catch (const OverBudget&) {
+                if (memory_.Held() + track_.CellCount() > options_.memoryBudget)
+                    throw;
+                // A route longer than the layers count: best first decides.
+            }
+        }
+        return Relaxed(result);
     }
 
     // Best first over (position, velocity), landing twice allowed. Fills the route and its length.

@@ -1,7 +1,8 @@
 #pragma once
 // The route with the fewest moves from the start to any goal under the route rules, proven shortest.
 //
-// First a best-first search over (position, velocity) that lets a route land twice on one cell: its
+// First a search over (position, velocity) that lets a route land twice on one cell (layer by layer on a
+// map with few states, else best first with a lower bound that sees the walls and the speeds): its
 // answer is a lower bound, and when its route lands on every cell at most once it is the answer. When
 // it does not, a depth-first search that carries the cells landed on decides, deepening its bound from
 // that lower bound one move at a time, so that the first route it finds is a shortest one.
@@ -28,6 +29,9 @@ struct PlanProgress {
 struct PlanOptions {
     std::size_t memoryBudget = DefaultMemoryBudget; // bytes the search may hold at once
     std::function<void(const PlanProgress&)> progress; // now and then, on the planning thread
+    // A map with few states is searched layer by layer, faster there; false searches it best first, as
+    // a large one is. Both find the same fewest moves.
+    bool layersForSmallMaps = true;
 };
 
 enum class PlanOutcome {

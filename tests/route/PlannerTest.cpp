@@ -98,25 +98,37 @@ std::string LogOf(const std::vector<route::Acceleration>& route)
     return car::DriveLogBytes(log);
 }
 
-// Plans the map and checks the answer against the brute force, and the route against the log check.
-// Returns the fewest moves, -1 for none.
-int ExpectFewestMoves(const Rows& rows, int limit)
+// Plans the map and checks the answer against `expected` (-1: no route), and the route against the log
+// check.
+void ExpectPlan(const Rows& rows, int expected, const route::PlanOptions& options)
 {
     const map::Grid grid = GridOfRows(rows);
     const route::Track track(grid);
-    const route::PlanResult plan = route::Plan(track);
-    const int expected = BruteForce(rows).FewestMoves(limit);
+    const route::PlanResult plan = route::Plan(track, options);
     if (expected < 0) {
         EXPECT_EQ(plan.outcome, route::PlanOutcome::NoRoute);
-        return expected;
+        return;
     }
-    EXPECT_EQ(plan.outcome, route::PlanOutcome::Route);
+    ASSERT_EQ(plan.outcome, route::PlanOutcome::Route);
     EXPECT_EQ(static_cast<int>(plan.route.size()), expected);
     EXPECT_LE(plan.lowerBound, expected);
     const auto check = route::CheckLog(track, LogOf(plan.route));
     EXPECT_TRUE(check.Valid()) << "fault " << static_cast<int>(check.fault) << " at line " << check.lines;
     EXPECT_EQ(check.goalAtLine, plan.route.size());
     EXPECT_EQ(check.stops, 0u);
+}
+
+// Plans the map and checks the answer against the brute force; returns the fewest moves, -1 for none.
+// Both searches of the planner are tried.
+int ExpectFewestMoves(const Rows& rows, int limit)
+{
+    const int expected = BruteForce(rows).FewestMoves(limit);
+    for (const bool layers : {true, false}) {
+        SCOPED_TRACE(layers ? "layer by layer" : "best first");
+        route::PlanOptions options;
+        options.layersForSmallMaps = layers;
+        ExpectPlan(rows, expected, options);
+    }
     return expected;
 }
 
