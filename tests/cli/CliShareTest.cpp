@@ -34,13 +34,13 @@ share_testing::TestShare* CliShare::share_ = nullptr;
 
 TEST_F(CliShare, DrivePlanAndCheckReadTheMapAndTheLogFromTheShare)
 {
-    share_testing::WriteFile(share_->server.ReadOnlyFolder() / "zavod.txt",
-                             "XXXXXXXXXXXX\r\nX..........X\r\nXS.........C\r\nX..........X\r\nXXXXXXXXXXXX\r\n");
-    share_testing::WriteFile(share_->server.ReadOnlyFolder() / "jizda.txt", "1,1\r\n1,-1\r\n1,0\r\n1,-1\r\n");
+    const std::string log = testing_support::CrLfLines(testing_support::WorkedExampleLog);
+    testing_support::WriteFile(share_->server.ReadOnlyFolder() / "zavod.txt", testing_support::WorkedExampleMap);
+    testing_support::WriteFile(share_->server.ReadOnlyFolder() / "jizda.txt", log);
 
     const auto drive = cli_testing::RunCli({"drive", Url("zavod.txt")}, folder_.Path());
     EXPECT_EQ(drive.exitCode, 0) << drive.err;
-    EXPECT_EQ(testing_support::ReadWholeFile(folder_.Path() / "vystup.txt"), "1,1\r\n1,-1\r\n1,0\r\n1,-1\r\n");
+    EXPECT_EQ(testing_support::ReadWholeFile(folder_.Path() / "vystup.txt"), log);
 
     const auto plan = cli_testing::RunCli({"plan", Url("zavod.txt"), "--json", "--out", "-"}, folder_.Path());
     EXPECT_EQ(plan.exitCode, 0) << plan.err;

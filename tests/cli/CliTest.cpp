@@ -17,12 +17,8 @@ using nlohmann::json;
 using testing_support::ReadWholeFile;
 using testing_support::TemporaryFolder;
 
-const std::string WorkedExample = "XXXXXXXXXXXX\r\n"
-                                  "X..........X\r\n"
-                                  "XS.........C\r\n"
-                                  "X..........X\r\n"
-                                  "XXXXXXXXXXXX\r\n";
-const std::string WorkedExampleLog = "1,1\r\n1,-1\r\n1,0\r\n1,-1\r\n";
+const std::string WorkedExample(testing_support::WorkedExampleMap);
+const std::string WorkedExampleLog = testing_support::CrLfLines(testing_support::WorkedExampleLog);
 // The vehicle stops once, then drives on to the goal.
 const std::string StopMap = "XXXXXXXXX\r\nXXXS..XXX\r\nXC...XXXX\r\n";
 // Boxed in after two moves.

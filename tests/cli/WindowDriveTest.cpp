@@ -12,6 +12,7 @@
 #include "app/Main.h"
 #include "car/CarState.h"
 #include "car/StepRule.h"
+#include "WindowSupport.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ void WindowDriveTest::SameLogAsTheWindow_data()
     QTest::addColumn<QByteArray>("map");
     QFile racetrack(QStringLiteral(TRASOBOT_MAPS "/racetrack.txt"));
     QVERIFY(racetrack.open(QIODevice::ReadOnly));
-    QTest::newRow("worked example") << QByteArray("XXXXXXXXXXXX\r\nX..........X\r\nXS.........C\r\nX..........X\r\n"
-                                                  "XXXXXXXXXXXX\r\n");
+    QTest::newRow("worked example") << testing_support::WorkedExampleBytes();
     QTest::newRow("a stop, then the goal") << QByteArray("XXXXXXXXX\r\nXXXS..XXX\r\nXC...XXXX\r\n");
     QTest::newRow("boxed in") << QByteArray("XXXXX\r\nXS..X\r\nXXXXX\r\n");
     QTest::newRow("racetrack") << racetrack.readAll();

@@ -10,12 +10,6 @@ namespace {
 using route::LogFault;
 using testing_support::GridOf;
 
-// The window's own example: 12 x 5, walls around, start at (2, 3), goal in the right-hand wall.
-map::Grid WorkedExample()
-{
-    return GridOf({"XXXXXXXXXXXX", "X..........X", "XS.........C", "X..........X", "XXXXXXXXXXXX"});
-}
-
 // Start at (2, 3); a wall at (4, 3); an "A" of the file at (1, 2) and a space at (4, 2); goal at (5, 4).
 map::Grid Fixture()
 {
@@ -24,9 +18,9 @@ map::Grid Fixture()
 
 TEST(LogCheck, TheWindowsDriveOfTheWorkedExampleReachesTheGoalAtItsFourthLine)
 {
-    const map::Grid grid = WorkedExample();
+    const map::Grid grid = testing_support::WorkedExampleGrid();
     const route::Track track(grid);
-    const auto result = route::CheckLog(track, "1,1\r\n1,-1\r\n1,0\r\n1,-1\r\n");
+    const auto result = route::CheckLog(track, testing_support::CrLfLines(testing_support::WorkedExampleLog));
     EXPECT_TRUE(result.Valid());
     EXPECT_EQ(result.goalAtLine, 4u);
     EXPECT_EQ(result.moves, 4u);

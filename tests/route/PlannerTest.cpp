@@ -9,8 +9,6 @@
 
 #include "TestSupport.h"
 #include "car/DriveLog.h"
-#include "map/MapLoad.h"
-#include "map/TextLines.h"
 #include "route/LogCheck.h"
 #include "route/Planner.h"
 
@@ -21,12 +19,7 @@ using Rows = std::vector<std::string>;
 
 map::Grid GridOfRows(const Rows& rows)
 {
-    map::TextLines lines;
-    for (const std::string& row : rows)
-        lines.Add(row);
-    map::Grid grid;
-    EXPECT_TRUE(map::LoadMapIntoGrid(lines, grid));
-    return grid;
+    return GridOf(std::vector<std::string_view>(rows.begin(), rows.end()));
 }
 
 // The rules read straight off the rows, independent of route/: every route of every length is tried
@@ -92,10 +85,10 @@ private:
 
 std::string LogOf(const std::vector<route::Acceleration>& route)
 {
-    map::TextLines log;
+    std::vector<std::string> lines;
     for (const route::Acceleration a : route)
-        log.Add(car::DriveLogLine(a.x, a.y));
-    return car::DriveLogBytes(log);
+        lines.push_back(car::DriveLogLine(a.x, a.y));
+    return testing_support::CrLfLines(lines);
 }
 
 // Plans the map and checks the answer against `expected` (-1: no route), and the route against the log
@@ -239,7 +232,7 @@ TEST(Planner, AMapWithoutStartHasNoRoute)
 
 TEST(Planner, StopsRatherThanPassTheMemoryBudget)
 {
-    const map::Grid grid = GridOf({"XXXXXXXXXXXX", "X..........X", "XS.........C", "X..........X", "XXXXXXXXXXXX"});
+    const map::Grid grid = testing_support::WorkedExampleGrid();
     route::PlanOptions options;
     options.memoryBudget = 1024;
     const route::PlanResult plan = route::Plan(route::Track(grid), options);
