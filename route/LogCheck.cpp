@@ -67,9 +67,8 @@ public:
     void Line(std::string_view line, bool longerThanKept)
     {
         ++result_.lines;
-        ParsedLine parsed = ParseLogLine(line);
-        if (longerThanKept && parsed.fault == LogFault::None)
-            parsed.fault = LogFault::Malformed;
+        // No line the window writes is longer than five bytes.
+        const ParsedLine parsed = longerThanKept ? ParsedLine{LogFault::Malformed, {}} : ParseLogLine(line);
         if (parsed.fault != LogFault::None)
             return Fail(parsed.fault, line);
 

@@ -13,7 +13,7 @@ namespace route {
 enum class LogFault {
     None,
     NoStart,        // the map has no "S"
-    Malformed,      // not "ax,ay" in plain decimal
+    Malformed,      // not "ax,ay" in plain decimal, or longer than 64 bytes
     OutOfRange,     // a component other than -1, 0, 1
     Outside,        // lands beyond the map's edge
     Wall,           // lands on "X"
