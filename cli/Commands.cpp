@@ -160,9 +160,18 @@ std::string FaultText(const route::LogCheckResult& result)
     case route::LogFault::NoPath:
         return at + "přistává na políčku, které není cesta.";
     case route::LogFault::EndsBeforeGoal:
-        return "Záznam končí před cílem (" + std::to_string(result.lines) + " řádků).";
+        if (result.lines == 0)
+            return "Záznam je prázdný: trasobot nedojel do cíle.";
+        return "Záznam končí před cílem, po řádku " + std::to_string(result.lines) + ".";
     }
     return {};
+}
+
+// "1 tah", "3 tahy", "17 tahů".
+std::string MovesText(std::size_t moves)
+{
+    const char* word = moves == 1 ? "tah" : moves >= 2 && moves <= 4 ? "tahy" : "tahů";
+    return std::to_string(moves) + " " + word;
 }
 
 std::string Lines(const std::vector<route::Acceleration>& route)
@@ -324,7 +333,7 @@ int Check(const CheckArgs& args)
                       << "Pozice: " << PointText(result.position.x, result.position.y) << "\n";
         } else {
             std::cout << "Záznam není platný. " << FaultText(result) << "\n"
-                      << "Tahů před chybou: " << result.moves << ", zastavení: " << result.stops << "\n";
+                      << "Tahů: " << result.moves << ", zastavení: " << result.stops << "\n";
             if (result.goalAtLine)
                 std::cout << "Cíle dosáhl už na řádku " << *result.goalAtLine << ".\n";
         }
@@ -360,8 +369,7 @@ int Plan(const PlanArgs& args)
         std::string text;
         switch (result.outcome) {
         case route::PlanOutcome::Route:
-            text = "Nejkratší trasa: " + std::to_string(result.route.size()) +
-                   " tahů; kratší trasa podle pravidel neexistuje.";
+            text = "Nejkratší trasa: " + MovesText(result.route.size()) + "; kratší trasa podle pravidel neexistuje.";
             break;
         case route::PlanOutcome::NoRoute:
             text = "Žádná trasa nevede ze startu do cíle.";

@@ -251,7 +251,8 @@ private:
 // A second lower bound, one that sees the walls: the fewest moves from a cell to a goal when a move
 // may land on any free cell or goal within the fastest speeds the map allows, whatever the velocity.
 // Worked out layer by layer from the goals: the cells one move from the last layer are that layer
-// grown by the speed box, along the rows and then along the columns.
+// grown by the speed box, along the rows and then along the columns. On a large map only the first
+// layers are worked out (each costs a pass over the map); a cell beyond them is at least one further.
 class JumpBound {
 public:
     static constexpr std::uint16_t Unreachable = 0xFFFF;
@@ -277,7 +278,9 @@ public:
                     frontier[track.CellIndex(x, y)] = 1;
                     any = true;
                 }
-        for (std::uint16_t layer = 1; any && layer < Unreachable; ++layer) {
+        const std::size_t layers = std::max<std::size_t>(8, (std::size_t{1} << 24) / track.CellCount());
+        std::uint16_t layer = 1;
+        for (; any && layer < Unreachable - 1 && layer <= layers; ++layer) {
             // Within reachX along the row of a frontier cell, then within reachY along the column.
             for (int y = 1; y <= height; ++y) {
                 for (int x = 1; x <= width; ++x)
@@ -310,6 +313,11 @@ public:
                     }
                 }
             }
+        }
+        if (any) {
+            // Stopped early: what is not reached yet is at least one layer further, not unreachable.
+            for (std::uint16_t& jumps : jumps_)
+                jumps = jumps == Unreachable ? layer : jumps;
         }
     }
     ~JumpBound() { memory_.Give(bytes_); }

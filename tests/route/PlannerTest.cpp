@@ -240,18 +240,40 @@ TEST(Planner, StopsRatherThanPassTheMemoryBudget)
     EXPECT_TRUE(plan.route.empty());
 }
 
-TEST(Planner, AnOpenFieldOfTheLargestSizeIsCrossedAtFullSpeed)
+TEST(Planner, AnOpenFieldOfTheLargestWidthIsCrossedAtFullSpeed)
 {
-    // 4095 columns from the start to the goal: speeds 1 .. 90 cover 4095 exactly.
-    Rows rows(3, std::string(4096, '.'));
-    rows[1].front() = 'S';
-    rows[1].back() = 'C';
+    // 4095 columns from the start to the goal: speeds 1 .. 90 cover 4095 exactly. Three rows make a
+    // field whose bound from the walls is worked out whole; 255 rows one where it is cut short.
+    for (const int height : {3, 255}) {
+        SCOPED_TRACE(height);
+        Rows rows(height, std::string(4096, '.'));
+        rows[height / 2].front() = 'S';
+        rows[height / 2].back() = 'C';
+        const map::Grid grid = GridOfRows(rows);
+        const route::Track track(grid);
+        const route::PlanResult plan = route::Plan(track);
+        ASSERT_EQ(plan.outcome, route::PlanOutcome::Route);
+        EXPECT_EQ(plan.route.size(), 90u);
+        EXPECT_TRUE(route::CheckLog(track, LogOf(plan.route)).Valid());
+    }
+}
+
+TEST(Planner, ReportsProgressOnALongSearch)
+{
+    Rows rows(255, std::string(4096, '.'));
+    rows[127].front() = 'S';
+    rows[127].back() = 'C';
     const map::Grid grid = GridOfRows(rows);
-    const route::Track track(grid);
-    const route::PlanResult plan = route::Plan(track);
-    ASSERT_EQ(plan.outcome, route::PlanOutcome::Route);
-    EXPECT_EQ(plan.route.size(), 90u);
-    EXPECT_TRUE(route::CheckLog(track, LogOf(plan.route)).Valid());
+    route::PlanOptions options;
+    std::vector<route::PlanProgress> seen;
+    options.progress = [&seen](const route::PlanProgress& progress) { seen.push_back(progress); };
+    ASSERT_EQ(route::Plan(route::Track(grid), options).outcome, route::PlanOutcome::Route);
+    ASSERT_FALSE(seen.empty());
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GT(seen[i].settled, seen[i - 1].settled);
+        EXPECT_GE(seen[i].bound, seen[i - 1].bound);
+    }
+    EXPECT_LE(seen.back().bound, 90);
 }
 
 } // namespace
