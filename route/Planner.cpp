@@ -370,10 +370,19 @@ public:
             }
         }
         bytes_ = static_cast<std::size_t>(cells) * shape_.blocks + 3 * shape_.blocks * shape_.words * 8 +
-                 bits * sizeof(int) + 2 * shape_.words * 8;
+                 bits * sizeof(int) + 4 * shape_.words * 8 + shape_.blocks * (9 * sizeof(std::size_t) + 64);
         memory_.Take(bytes_);
         firstLayer_.assign(static_cast<std::size_t>(cells) * shape_.blocks, Unseen);
         cellCount_ = cells;
+        sources_.assign(shape_.blocks * 9, NoBlock);
+        for (int vx = -shape_.maxVx; vx <= shape_.maxVx; ++vx) {
+            for (int vy = -shape_.maxVy; vy <= shape_.maxVy; ++vy) {
+                std::size_t* source = &sources_[Block(vx, vy) * 9];
+                for (const Acceleration a : Moves)
+                    if (std::abs(vx - a.x) <= shape_.maxVx && std::abs(vy - a.y) <= shape_.maxVy)
+                        *source++ = Block(vx - a.x, vy - a.y);
+            }
+        }
 
     }
     ~LayeredSearch() { memory_.Give(bytes_); }
@@ -394,37 +403,58 @@ public:
         const std::size_t startBit = Bit(start.x, start.y);
         layer[Block(0, 0) * words + startBit / 64] |= std::uint64_t{1} << (startBit % 64);
 
-        // Which velocities the layer holds any state of.
-        std::vector<std::uint8_t> inLayer(shape_.blocks, 0);
-        std::vector<std::uint8_t> inNext(shape_.blocks, 0);
-        inLayer[Block(0, 0)] = 1;
+        // For each velocity, the words of the layer that may hold a state of it (none when lo >= hi).
+        struct Words {
+            std::size_t lo = 0;
+            std::size_t hi = 0;
+        };
+        std::vector<Words> inLayer(shape_.blocks);
+        std::vector<Words> inNext(shape_.blocks);
+        inLayer[Block(0, 0)] = {startBit / 64, startBit / 64 + 1};
         for (int k = 0; k + 1 < Unseen; ++k) {
             bool any = false;
             for (int vx = -shape_.maxVx; vx <= shape_.maxVx; ++vx) {
                 for (int vy = -shape_.maxVy; vy <= shape_.maxVy; ++vy) {
-                    // Every state whose move of velocity (vx, vy) is one acceleration away.
-                    bool some = false;
-                    for (const Acceleration a : Moves) {
-                        const int fromX = vx - a.x;
-                        const int fromY = vy - a.y;
-                        if (std::abs(fromX) > shape_.maxVx || std::abs(fromY) > shape_.maxVy ||
-                            !inLayer[Block(fromX, fromY)])
+                    // Every state whose move of velocity (vx, vy) is one acceleration away. `gathered`
+                    // is zero outside [lo, hi).
+                    std::size_t lo = words;
+                    std::size_t hi = 0;
+                    const std::size_t* sources = &sources_[Block(vx, vy) * 9];
+                    for (const std::size_t* source = sources; source != sources + 9 && *source != NoBlock; ++source) {
+                        const Words range = inLayer[*source];
+                        if (range.lo >= range.hi)
                             continue;
-                        const std::uint64_t* from = &layer[Block(fromX, fromY) * words];
-                        if (!some)
-                            std::copy(from, from + words, gathered.begin());
-                        else
-                            for (std::size_t w = 0; w < words; ++w)
-                                gathered[w] |= from[w];
-                        some = true;
+                        const std::uint64_t* from = &layer[*source * words];
+                        for (std::size_t w = range.lo; w < range.hi; ++w)
+                            gathered[w] |= from[w];
+                        lo = std::min(lo, range.lo);
+                        hi = std::max(hi, range.hi);
                     }
-                    if (!some)
+                    if (lo >= hi)
                         continue;
-                    Shift(gathered, moved, static_cast<long long>(vy) * shape_.stride + vx);
+                    // Moved on by the velocity: a shift of the bits by vy rows and vx columns.
+                    const long long offset = static_cast<long long>(vy) * shape_.stride + vx;
+                    const long long wordShift = offset >= 0 ? offset / 64 : -((-offset + 63) / 64);
+                    const int bitShift = static_cast<int>(offset - wordShift * 64); // 0 .. 63
+                    const long long count = static_cast<long long>(words);
+                    const std::size_t movedLo =
+                        static_cast<std::size_t>(std::clamp<long long>(static_cast<long long>(lo) + wordShift, 0, count));
+                    const std::size_t movedHi = static_cast<std::size_t>(
+                        std::clamp<long long>(static_cast<long long>(hi) + wordShift + 1, 0, count));
+                    for (std::size_t w = movedLo; w < movedHi; ++w) {
+                        const long long from = static_cast<long long>(w) - wordShift;
+                        const std::uint64_t a = from >= 0 && from < count ? gathered[static_cast<std::size_t>(from)] : 0;
+                        const std::uint64_t b =
+                            from >= 1 && from <= count ? gathered[static_cast<std::size_t>(from - 1)] : 0;
+                        moved[w] = bitShift == 0 ? a : (a << bitShift) | (b >> (64 - bitShift));
+                    }
+                    std::fill(gathered.begin() + static_cast<std::ptrdiff_t>(lo),
+                              gathered.begin() + static_cast<std::ptrdiff_t>(hi), 0);
+
                     std::uint64_t* target = &next[Block(vx, vy) * words];
                     std::uint64_t* known = &seen[Block(vx, vy) * words];
-                    bool fresh = false;
-                    for (std::size_t w = 0; w < words; ++w) {
+                    Words fresh{words, 0};
+                    for (std::size_t w = movedLo; w < movedHi; ++w) {
                         if (const std::uint64_t atGoal = moved[w] & goals_[w]) {
                             const std::size_t bit = w * 64 + static_cast<std::size_t>(std::countr_zero(atGoal));
                             WalkBack(bit, vx, vy, k, route);
@@ -432,13 +462,16 @@ public:
                         }
                         target[w] = moved[w] & free_[w] & ~known[w];
                         known[w] |= target[w];
-                        fresh = fresh || target[w] != 0;
+                        if (target[w] != 0) {
+                            fresh.lo = std::min(fresh.lo, w);
+                            fresh.hi = w + 1;
+                        }
                     }
-                    if (!fresh)
+                    if (fresh.lo >= fresh.hi)
                         continue;
-                    inNext[Block(vx, vy)] = 1;
+                    inNext[Block(vx, vy)] = fresh;
                     any = true;
-                    for (std::size_t w = 0; w < words; ++w) {
+                    for (std::size_t w = fresh.lo; w < fresh.hi; ++w) {
                         for (std::uint64_t bits = target[w]; bits != 0; bits &= bits - 1) {
                             const std::size_t bit = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
                             firstLayer_[State(cellOf_[bit], vx, vy)] = static_cast<std::uint8_t>(k + 1);
@@ -451,10 +484,12 @@ public:
                 return false;
             layer.swap(next);
             inLayer.swap(inNext);
+            // What is now `next` held the layer before: cleared where it held anything.
             for (std::size_t block = 0; block < shape_.blocks; ++block) {
-                if (inNext[block])
-                    std::fill_n(&next[block * words], words, 0);
-                inNext[block] = 0;
+                const Words range = inNext[block];
+                std::fill(next.begin() + static_cast<std::ptrdiff_t>(block * words + std::min(range.lo, range.hi)),
+                          next.begin() + static_cast<std::ptrdiff_t>(block * words + range.hi), 0);
+                inNext[block] = {};
             }
         }
         throw OverBudget{};
@@ -488,25 +523,6 @@ private:
     std::size_t State(int cell, int vx, int vy) const
     {
         return static_cast<std::size_t>(cell) * shape_.blocks + Block(vx, vy);
-    }
-
-    // to = from moved by `offset` bits; what moves out of the set is dropped.
-    static void Shift(const std::vector<std::uint64_t>& from, std::vector<std::uint64_t>& to, long long offset)
-    {
-        const long long n = static_cast<long long>(from.size());
-        const long long wordShift = offset >= 0 ? offset / 64 : -((-offset + 63) / 64);
-        const int bitShift = static_cast<int>(offset - wordShift * 64); // 0 .. 63
-        // to[w] takes from[w - wordShift] (moved up by bitShift) and from[w - wordShift - 1].
-        for (long long w = 0; w < n; ++w) {
-            const long long low = w - wordShift;
-            const std::uint64_t a = low >= 0 && low < n ? from[static_cast<std::size_t>(low)] : 0;
-            if (bitShift == 0) {
-                to[static_cast<std::size_t>(w)] = a;
-                continue;
-            }
-            const std::uint64_t b = low >= 1 && low <= n ? from[static_cast<std::size_t>(low - 1)] : 0;
-            to[static_cast<std::size_t>(w)] = (a << bitShift) | (b >> (64 - bitShift));
-        }
     }
 
     // The goal at `bit`, landed on with velocity (vx, vy) by move k + 1: back through the layers.
@@ -547,6 +563,8 @@ private:
     std::vector<std::uint64_t> free_;
     std::vector<std::uint64_t> goals_;
     std::vector<std::uint8_t> firstLayer_; // by State(): Unseen, or the layer
+    static constexpr std::size_t NoBlock = SIZE_MAX;
+    std::vector<std::size_t> sources_; // by velocity, 9 each: the velocities one acceleration before
     int cellCount_ = 0;
     std::size_t bytes_ = 0;
 };
@@ -567,8 +585,6 @@ public:
                 return result;
             }
             memory_.Take(track_.CellCount()); // the track itself
-            if (track_.HasGoal())
-                jumpBound_.emplace(track_, memory_);
             if (!track_.HasGoal() || !AnyRelaxed(result)) {
                 result.outcome = PlanOutcome::NoRoute;
             } else if (LandsOnceOnEach(result.route)) {
@@ -598,8 +614,10 @@ private:
     // A lower bound on the moves from `s` to a goal, at least `atLeast` (which must itself be one); 0
     // when no goal can be reached from there. A route of t moves needs t >= the jumps from its cell
     // and the goals' box within reach at exactly t.
-    int Bound(const State& s, int atLeast = 1) const
+    int Bound(const State& s, int atLeast = 1)
     {
+        if (!jumpBound_)
+            jumpBound_.emplace(track_, memory_);
         const int jumps = jumpBound_->At(s.x, s.y);
         if (jumps == JumpBound::Unreachable)
             return 0;
@@ -718,7 +736,7 @@ private:
         return true;
     }
 
-    bool LandsOnceOnEach(const std::vector<Acceleration>& route) const
+    bool LandsOnceOnEach(const std::vector<Acceleration>& route)
     {
         RouteDrive drive(track_);
         for (const Acceleration a : route) {
