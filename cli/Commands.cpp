@@ -137,9 +137,27 @@ const char* FaultName(route::LogFault fault)
     return "none";
 }
 
+// A line of a log handed in, fit to print on a terminal: every byte that is not printable ASCII, a control
+// character or an escape sequence among them, is shown as \xHH.
+std::string Printable(std::string_view bytes)
+{
+    std::string shown;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            shown += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        }
+    }
+    return shown;
+}
+
 std::string FaultText(const route::LogCheckResult& result)
 {
-    const std::string at = "Řádek " + std::to_string(result.lines) + " „" + result.faultyLine + "“ ";
+    const std::string at = "Řádek " + std::to_string(result.lines) + " „" + Printable(result.faultyLine) + "“ ";
     switch (result.fault) {
     case route::LogFault::None:
         break;

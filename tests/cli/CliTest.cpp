@@ -173,6 +173,19 @@ TEST_F(Cli, CheckNamesTheBrokenLine)
     EXPECT_EQ(result["valid"], false);
 }
 
+TEST_F(Cli, ABrokenLineReachesTheTerminalWithoutItsControlCharacters)
+{
+    Write("mapa.txt", WorkedExample);
+    Write("zly.txt", "1,1\r\n\x1b]0;title\x07\x1b[2J\\\r\n");
+    const auto run = Run({"check", "mapa.txt", "zly.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(run.out.find("„\\x1B]0;title\\x07\\x1B[2J\\x5C“"), std::string::npos) << run.out;
+    // JSON escapes them itself and keeps the bytes.
+    const json result = json::parse(Run({"check", "mapa.txt", "zly.txt", "--json"}).out);
+    EXPECT_EQ(result["line_text"], "\x1b]0;title\x07\x1b[2J\\");
+}
+
 TEST_F(Cli, BadArgumentsAreUsageErrors)
 {
     Write("mapa.txt", WorkedExample);
