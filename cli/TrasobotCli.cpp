@@ -1,6 +1,8 @@
 // trasobot-cli: drives a map as the window does, checks a drive log, plans the fewest-move route.
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+
 #include "cli/Commands.h"
 #include "route/Planner.h"
 
@@ -43,8 +45,10 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int code = app.exit(error);
-        return code == 0 ? cli::Success : cli::Failure;
+        if (app.exit(error) == 0)
+            return cli::Success; // --help, --version
+        std::cerr << "trasobot-cli: Chybné argumenty příkazové řádky; nápověda: trasobot-cli --help\n";
+        return cli::Failure;
     }
     if (*driveCommand)
         return cli::Drive(drive);
