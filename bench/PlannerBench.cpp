@@ -236,7 +236,8 @@ int main(int argc, char** argv)
         cases.push_back({"racetrack 30 x 33", grid});
     }
     for (unsigned seed = 1; seed <= 3; ++seed)
-        cases.push_back({"255 x 255, 30 % walls, seed " + std::to_string(seed), GridOf(Field(255, 255, 0.30, 0, seed))});
+        cases.push_back(
+            {"255 x 255, 30 % walls, seed " + std::to_string(seed), GridOf(Field(255, 255, 0.30, 0, seed))});
     cases.push_back({"255 x 255, 10 % walls + 600 wall lines", GridOf(Field(255, 255, 0.10, 600, 7))});
     cases.push_back({"4096 x 255 open", GridOf(Field(4096, 255, 0.0, 0, 1))});
     cases.push_back({"4096 x 255, 30 % walls", GridOf(Field(4096, 255, 0.30, 0, 1))});
@@ -281,8 +282,8 @@ int main(int argc, char** argv)
             goals = met ? "met" : "MISSED";
             allMet = allMet && met;
         }
-        std::printf("| %s | %d (plain %d) | %s | %s | %llu | %s | %s | %zu | %s | %s | %s |\n", c.name.c_str(), planMoves,
-                    plain.moves, Time(planner.seconds).c_str(), Size(planner.peak).c_str(),
+        std::printf("| %s | %d (plain %d) | %s | %s | %llu | %s | %s | %zu | %s | %s | %s |\n", c.name.c_str(),
+                    planMoves, plain.moves, Time(planner.seconds).c_str(), Size(planner.peak).c_str(),
                     static_cast<unsigned long long>(plan.settled), plainTime.c_str(), Size(reference.peak).c_str(),
                     plain.states, speedUp.c_str(), memory.c_str(), goals.c_str());
         std::fflush(stdout);

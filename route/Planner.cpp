@@ -293,7 +293,8 @@ public:
                 for (int y = 1; y <= height; ++y)
                     sums[y] = sums[y - 1] + alongRows[track.CellIndex(x, y)];
                 for (int y = 1; y <= height; ++y)
-                    grown[track.CellIndex(x, y)] = sums[std::min(height, y + reachY)] - sums[std::max(0, y - reachY - 1)] > 0;
+                    grown[track.CellIndex(x, y)] =
+                        sums[std::min(height, y + reachY)] - sums[std::max(0, y - reachY - 1)] > 0;
             }
             any = false;
             for (int y = 1; y <= height; ++y) {
@@ -437,15 +438,18 @@ public:
                     const long long wordShift = offset >= 0 ? offset / 64 : -((-offset + 63) / 64);
                     const int bitShift = static_cast<int>(offset - wordShift * 64); // 0 .. 63
                     const long long count = static_cast<long long>(words);
-                    const std::size_t movedLo =
-                        static_cast<std::size_t>(std::clamp<long long>(static_cast<long long>(lo) + wordShift, 0, count));
-                    const std::size_t movedHi = static_cast<std::size_t>(
-                        std::clamp<long long>(static_cast<long long>(hi) + wordShift + 1, 0, count));
+                    const auto clamped = [count](long long w) {
+                        return static_cast<std::size_t>(std::clamp(w, 0LL, count));
+                    };
+                    const std::size_t movedLo = clamped(static_cast<long long>(lo) + wordShift);
+                    const std::size_t movedHi = clamped(static_cast<long long>(hi) + wordShift + 1);
                     for (std::size_t w = movedLo; w < movedHi; ++w) {
                         const long long from = static_cast<long long>(w) - wordShift;
-                        const std::uint64_t a = from >= 0 && from < count ? gathered[static_cast<std::size_t>(from)] : 0;
-                        const std::uint64_t b =
-                            from >= 1 && from <= count ? gathered[static_cast<std::size_t>(from - 1)] : 0;
+                        const auto at = [&](long long i) {
+                            return i >= 0 && i < count ? gathered[static_cast<std::size_t>(i)] : std::uint64_t{0};
+                        };
+                        const std::uint64_t a = at(from);
+                        const std::uint64_t b = at(from - 1);
                         moved[w] = bitShift == 0 ? a : (a << bitShift) | (b >> (64 - bitShift));
                     }
                     std::fill(gathered.begin() + static_cast<std::ptrdiff_t>(lo),
