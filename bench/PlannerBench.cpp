@@ -282,8 +282,9 @@ int main(int argc, char** argv)
             goals = met ? "met" : "MISSED";
             allMet = allMet && met;
         }
-        std::printf("| %s | %d (plain %d) | %s | %s | %llu | %s | %s | %zu | %s | %s | %s |\n", c.name.c_str(),
-                    planMoves, plain.moves, Time(planner.seconds).c_str(), Size(planner.peak).c_str(),
+        const std::string plainMoves = plain.overBudget ? "-" : std::to_string(plain.moves);
+        std::printf("| %s | %d (plain %s) | %s | %s | %llu | %s | %s | %zu | %s | %s | %s |\n", c.name.c_str(),
+                    planMoves, plainMoves.c_str(), Time(planner.seconds).c_str(), Size(planner.peak).c_str(),
                     static_cast<unsigned long long>(plan.settled), plainTime.c_str(), Size(reference.peak).c_str(),
                     plain.states, speedUp.c_str(), memory.c_str(), goals.c_str());
         std::fflush(stdout);
