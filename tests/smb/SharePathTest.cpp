@@ -6,7 +6,7 @@
 
 #include "files/ByteSource.h"
 #include "files/Errors.h"
-#include "files/SmbFile.h"
+#include "files/SharePath.h"
 
 using namespace std::string_literals;
 
