@@ -1,5 +1,9 @@
 #include "files/SharePath.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -86,6 +90,7 @@ void AppendPercentEncoded(std::string& url, std::string_view bytes)
 
 // host, share and the names below the share, all decoded; port 0 when none was given.
 struct ShareLocation {
+    std::string user; // empty: none given
     std::string host;
     unsigned port = 0;
     std::vector<std::string> names; // the share first, then folders, the file last
@@ -117,7 +122,64 @@ std::optional<ShareLocation> ParseUncPath(std::string_view path)
     return location;
 }
 
-// smb://host[:port]/share/folder/file
+bool IsName(std::string_view name) { return !name.empty() && name.find('\0') == std::string_view::npos; }
+
+// 1 to 65535, digits only.
+std::optional<unsigned> ParsePort(std::string_view digits)
+{
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || port == 0 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+// host, host:port, [ipv6] or [ipv6]:port
+bool ParseHostAndPort(ShareLocation& location, std::string_view hostAndPort)
+{
+    std::string_view portText;
+    bool hasPort = false;
+    if (hostAndPort.starts_with('[')) {
+        const std::size_t close = hostAndPort.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        const std::string address(hostAndPort.substr(1, close - 1));
+        in6_addr parsed{};
+        char canonical[INET6_ADDRSTRLEN] = {};
+        if (::inet_pton(AF_INET6, address.c_str(), &parsed) != 1 ||
+            ::inet_ntop(AF_INET6, &parsed, canonical, sizeof canonical) == nullptr)
+            return false;
+        // libsmbclient's URL parser takes no brackets, but its name resolution knows the name Windows
+        // gives an IPv6 address: the colons turned into dashes, under ipv6-literal.net.
+        location.host = canonical;
+        std::replace(location.host.begin(), location.host.end(), ':', '-');
+        location.host += ".ipv6-literal.net";
+        const std::string_view after = hostAndPort.substr(close + 1);
+        if (!after.empty() && !after.starts_with(':'))
+            return false;
+        hasPort = !after.empty();
+        portText = hasPort ? after.substr(1) : after;
+    } else {
+        const std::size_t colon = hostAndPort.find(':');
+        hasPort = colon != std::string_view::npos;
+        location.host = PercentDecoded(hostAndPort.substr(0, colon));
+        if (hasPort)
+            portText = hostAndPort.substr(colon + 1);
+        if (!IsName(location.host))
+            return false;
+    }
+    if (hasPort) {
+        const std::optional<unsigned> port = ParsePort(portText);
+        if (!port)
+            return false;
+        location.port = *port;
+    }
+    return true;
+}
+
+// smb://[user@]host[:port]/share/folder/file. A user name is taken for the logon; a password never is
+// (user:password@ is refused, also with an empty or encoded password), so no secret sits in a path that the
+// window shows and the error box repeats.
 std::optional<ShareLocation> ParseShareUrl(std::string_view url)
 {
     const std::string_view rest = url.substr(UrlScheme.size());
@@ -125,54 +187,67 @@ std::optional<ShareLocation> ParseShareUrl(std::string_view url)
     if (slash == std::string_view::npos)
         return std::nullopt;
     std::string_view authority = rest.substr(0, slash);
-    if (authority.find('@') != std::string_view::npos)
-        return std::nullopt;
 
     ShareLocation location;
-    if (const std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
-        const std::string_view digits = authority.substr(colon + 1);
-        unsigned port = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-        if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || port == 0 ||
-            port > 65535)
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        location.user = PercentDecoded(authority.substr(0, at));
+        // libsmbclient reads user:password, also when the colon came percent-encoded.
+        if (!IsName(location.user) || location.user.find(':') != std::string::npos)
             return std::nullopt;
-        location.port = port;
-        authority = authority.substr(0, colon);
+        authority = authority.substr(at + 1);
     }
-    location.host = PercentDecoded(authority);
-    if (location.host.empty() || location.host.find('\0') != std::string::npos)
+    if (!ParseHostAndPort(location, authority))
         return std::nullopt;
     if (!AddNames(location, Split(rest.substr(slash + 1), [](char c) { return c == '/'; }), true))
         return std::nullopt;
     return location;
 }
 
-} // namespace
-
-bool IsSharePath(std::string_view path)
+// \\host\share\... or //host/share/...: two separators and then a host name.
+bool IsUncForm(std::string_view path)
 {
-    return path.starts_with("\\\\") || StartsWithNoCase(path, UrlScheme);
+    return path.starts_with("\\\\") || (path.starts_with("//") && path.size() > 2 && path[2] != '/');
 }
 
-std::optional<std::string> ShareFileUrl(std::string_view path)
+} // namespace
+
+bool IsSharePath(std::string_view path) { return IsUncForm(path) || StartsWithNoCase(path, UrlScheme); }
+
+std::optional<ShareFile> ParseSharePath(std::string_view path)
 {
     std::optional<ShareLocation> location;
-    if (path.starts_with("\\\\"))
+    if (IsUncForm(path))
         location = ParseUncPath(path);
     else if (StartsWithNoCase(path, UrlScheme))
         location = ParseShareUrl(path);
     if (!location)
         return std::nullopt;
 
-    std::string url(UrlScheme);
-    AppendPercentEncoded(url, location->host);
-    if (location->port != 0)
-        url += ':' + std::to_string(location->port);
-    for (const std::string& name : location->names) {
-        url.push_back('/');
-        AppendPercentEncoded(url, name);
+    ShareFile file;
+    file.server = UrlScheme;
+    if (!location->user.empty()) {
+        AppendPercentEncoded(file.server, location->user);
+        file.server.push_back('@');
     }
-    return url;
+    AppendPercentEncoded(file.server, location->host);
+    if (location->port != 0)
+        file.server += ':' + std::to_string(location->port);
+    file.user = location->user;
+    file.port = location->port;
+    file.url = file.server;
+    for (const std::string& name : location->names) {
+        file.url.push_back('/');
+        AppendPercentEncoded(file.url, name);
+    }
+    return file;
+}
+
+std::optional<std::string> ShareFileUrl(std::string_view path)
+{
+    std::optional<ShareFile> file = ParseSharePath(path);
+    if (!file)
+        return std::nullopt;
+    return std::move(file->url);
 }
 
 } // namespace files

@@ -30,6 +30,7 @@ std::optional<SmbClient> LoadSmbClient()
     bind(client.setOptionUseKerberos, "smbc_setOptionUseKerberos");
     bind(client.setOptionFallbackAfterKerberos, "smbc_setOptionFallbackAfterKerberos");
     bind(client.setOptionOpenShareMode, "smbc_setOptionOpenShareMode");
+    bind(client.setOptionUseCCache, "smbc_setOptionUseCCache");
     bind(client.getFunctionOpen, "smbc_getFunctionOpen");
     bind(client.getFunctionRead, "smbc_getFunctionRead");
     bind(client.getFunctionClose, "smbc_getFunctionClose");
@@ -59,7 +60,7 @@ const SmbClient* Smb()
 
 void ContextDeleter::operator()(SMBCCTX* context) const { Smb()->freeContext(context, 1); }
 
-ContextPtr NewContext(int timeoutMs)
+ContextPtr NewContext(int timeoutMs, bool namedUser)
 {
     const SmbClient& smb = *Smb();
     // The log callback is global, not per context, and must be in place before the first context reads
@@ -75,6 +76,10 @@ ContextPtr NewContext(int timeoutMs)
     smb.setFunctionAuthData(raw, NoPassword);
     smb.setOptionUseKerberos(raw, 1);
     smb.setOptionFallbackAfterKerberos(raw, 1);
+    // Without a password the library would otherwise ask winbind's cache for one and, finding none for
+    // that name, log on anonymously: the name from the path would never reach the server.
+    if (namedUser)
+        smb.setOptionUseCCache(raw, 0);
     // Read, and let others read, but keep writers out while the map is read, as a Windows program does.
     smb.setOptionOpenShareMode(raw, SMBC_SHAREMODE_DENY_WRITE);
     if (smb.initContext(raw) == nullptr)

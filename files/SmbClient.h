@@ -23,6 +23,7 @@ struct SmbClient {
     decltype(&smbc_setOptionUseKerberos) setOptionUseKerberos;
     decltype(&smbc_setOptionFallbackAfterKerberos) setOptionFallbackAfterKerberos;
     decltype(&smbc_setOptionOpenShareMode) setOptionOpenShareMode;
+    decltype(&smbc_setOptionUseCCache) setOptionUseCCache;
     decltype(&smbc_getFunctionOpen) getFunctionOpen;
     decltype(&smbc_getFunctionRead) getFunctionRead;
     decltype(&smbc_getFunctionClose) getFunctionClose;
@@ -39,7 +40,8 @@ using ContextPtr = std::unique_ptr<SMBCCTX, ContextDeleter>;
 
 // A context of its own for every file: it holds the one connection, which closes with the file, and the
 // user's client configuration is read anew for every open. `timeoutMs` bounds each request of the library.
+// With `namedUser` (the path gave the user name) the logon sends that name, else the library's default.
 // nullptr when it cannot be set up. Smb() != nullptr
-ContextPtr NewContext(int timeoutMs);
+ContextPtr NewContext(int timeoutMs, bool namedUser);
 
 } // namespace files

@@ -50,16 +50,17 @@ private:
 
 std::unique_ptr<ByteSource> OpenShareFile(const std::string& path)
 {
-    const std::optional<std::string> url = ShareFileUrl(path);
-    if (!url || Smb() == nullptr)
+    const std::optional<ShareFile> share = ParseSharePath(path);
+    if (!share || Smb() == nullptr)
         throw OpenError(path);
+    const std::string& url = share->url;
     auto watch = std::make_unique<CallWatch>(ShareTimeoutMs);
-    ContextPtr context = NewContext(ShareTimeoutMs);
+    ContextPtr context = NewContext(ShareTimeoutMs, !share->user.empty());
     if (!context)
         throw OpenError(path);
     SMBCCTX* const raw = context.get();
     // A folder is refused here too (EISDIR).
-    SMBCFILE* const file = watch->Run([&] { return Smb()->getFunctionOpen(raw)(raw, url->c_str(), O_RDONLY, 0); });
+    SMBCFILE* const file = watch->Run([&] { return Smb()->getFunctionOpen(raw)(raw, url.c_str(), O_RDONLY, 0); });
     watch->TakeNewSockets();
     if (file == nullptr) {
         watch->ShutDown();

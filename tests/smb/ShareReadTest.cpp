@@ -123,6 +123,8 @@ class ShareMaps : public Share, public testing::WithParamInterface<MapCase> {};
 TEST_P(ShareMaps, ReadLikeALocalFile)
 {
     const MapCase& c = GetParam();
+    if (c.host.find("::1") != std::string::npos && !share_testing::HasIpv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
     EXPECT_EQ(LinesOf(map::ReadMapFile(Url(Port(), c.rest, c.host))), c.lines);
 }
 
@@ -130,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
     Urls, ShareMaps,
     testing::Values(
         MapCase{"by_address", "127.0.0.1", "soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
+        MapCase{"by_ipv6_address", "[::1]", "soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
         MapCase{"by_host_name", "localhost", "soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
+        MapCase{"with_a_user_name", "novak@127.0.0.1", "soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
         MapCase{"share_name_in_capitals", "127.0.0.1", "SOUTEZ/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
         MapCase{"czech_names_as_typed", "127.0.0.1", "soutez/" + CzechFolder + "/" + CzechFile,
                 {"XXXX", "XSCX", "XXXX"}},
@@ -138,6 +142,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "soutez/Sout%C4%9B%C5%BEn%C3%AD%20mapy/Mapa%20%C4%8D.%201%20%E2%80%93%20%C5%BElu%C5%A5ou%C4%8Dk%C3%BD.txt",
                 {"XXXX", "XSCX", "XXXX"}}),
     [](const testing::TestParamInfo<MapCase>& param) { return std::string(param.param.name); });
+
+// The user name of the path is the one the logon names (here mapped to the guest account, as the server
+// does for users it does not know); without one, the library's default goes.
+TEST_F(Share, TheUserNameOfThePathLogsOn)
+{
+    const auto utf16 = [](std::string_view ascii) {
+        std::string text;
+        for (const char c : ascii)
+            text += std::string{c, '\0'};
+        return text;
+    };
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "with a user name" : "without one");
+        Relay relay(Port(), Relay::Fault::None, 0);
+        const std::string host = named ? "novak@127.0.0.1" : "127.0.0.1";
+        EXPECT_EQ(LinesOf(map::ReadMapFile(Url(relay.Port(), "soutez/mapa01.txt", host))),
+                  (Lines{"XXXXX", "XS.CX", "XXXXX"}));
+        EXPECT_EQ(relay.FromClient().find(utf16("novak")) != std::string::npos, named);
+    }
+}
 
 TEST_F(Share, EveryFailureIsCannotOpenWithThePathAsTyped)
 {
@@ -149,7 +173,7 @@ TEST_F(Share, EveryFailureIsCannotOpenWithThePathAsTyped)
              Url(Port(), "soutez/" + CzechFolder),                   // a folder
              Url(Port(), "soutez/tajna.txt"),                        // no read permission for the guest
              Url(down, "soutez/mapa01.txt"),                         // nothing listens: server down
-             "smb://guest@127.0.0.1:" + std::to_string(Port()) + "/soutez/mapa01.txt", // credentials in the path
+             "smb://guest:heslo@127.0.0.1:" + std::to_string(Port()) + "/soutez/mapa01.txt", // a password in the path
          })
         ExpectCannotOpen(path);
 }

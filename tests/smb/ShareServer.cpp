@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -139,6 +140,18 @@ void WriteFile(const fs::path& file, std::string_view bytes, unsigned mode)
     fs::permissions(file, static_cast<fs::perms>(mode));
 }
 
+bool HasIpv6Loopback()
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
 std::uint16_t FreePort()
 {
     std::uint16_t port = 0;
@@ -179,7 +192,7 @@ SambaServer::SambaServer(const fs::path& root, std::vector<std::uint16_t> ports)
          << "workgroup = TRASOBOT\n"
          << "netbios name = TRASOBOTTEST\n"
          << "smb ports = " << portList << "\n"
-         << "interfaces = 127.0.0.1\n"
+         << "interfaces = 127.0.0.1" << (HasIpv6Loopback() ? " ::1" : "") << "\n"
          << "bind interfaces only = yes\n"
          << "disable netbios = yes\n"
          << "lock directory = " << (state / "lock").string() << "\n"
@@ -343,6 +356,12 @@ Relay::~Relay()
     ::close(listener_);
 }
 
+std::string Relay::FromClient() const
+{
+    const std::lock_guard lock(mutex_);
+    return fromClient_;
+}
+
 void Relay::Run()
 {
     while (!stop_) {
@@ -373,6 +392,8 @@ void Relay::Serve(int client)
             const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
             if (got <= 0 || !SendAll(target, buffer, static_cast<std::size_t>(got)))
                 break;
+            const std::lock_guard lock(mutex_);
+            fromClient_.append(buffer, std::min(static_cast<std::size_t>(got), (64u << 10) - std::min(fromClient_.size(), std::size_t{64u << 10})));
         }
         if (ends[1].revents != 0) {
             const ssize_t got = ::recv(target, buffer, sizeof buffer, 0);

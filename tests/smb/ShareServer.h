@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,13 +33,15 @@ void WriteFile(const std::filesystem::path& file, std::string_view bytes, unsign
 
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 std::uint16_t FreePort();
+// True when the machine has the IPv6 loopback address ::1 (the server then listens there too).
+bool HasIpv6Loopback();
 // True when this process may bind 127.0.0.1:`port` (a privileged port needs root, a taken one fails).
 bool CanBind(std::uint16_t port);
 
 // smbd in a session of its own, serving from folders under `root`:
 //   "soutez" - read-only guest share of root/soutez
 //   "zapis"  - writable guest share of root/zapis
-// It listens on 127.0.0.1 only, at `ports`. The destructor stops it by its process id: SIGTERM to its
+// It listens on 127.0.0.1 (and ::1 where the machine has it) only, at `ports`. The destructor stops it by its process id: SIGTERM to its
 // process group, then SIGKILL to whatever of the group is left.
 class SambaServer {
 public:
@@ -107,7 +110,8 @@ private:
     std::uint16_t port_ = 0;
 };
 
-// Passes TCP connections on to 127.0.0.1:`target`, counting the bytes that come back from the target.
+// Passes TCP connections on to 127.0.0.1:`target`, counting the bytes that come back from the target and
+// keeping the first 64 KiB that the client sent.
 // Once `faultAfter` bytes have come back, Cut closes the connection and Stall stops passing anything on
 // while keeping the connection open.
 class Relay {
@@ -119,6 +123,7 @@ public:
     Relay& operator=(const Relay&) = delete;
     std::uint16_t Port() const { return port_; }
     std::size_t BytesFromTarget() const { return fromTarget_; }
+    std::string FromClient() const;
 
 private:
     void Run();
@@ -130,6 +135,8 @@ private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<std::size_t> fromTarget_{0};
+    mutable std::mutex mutex_;
+    std::string fromClient_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
