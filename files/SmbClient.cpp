@@ -33,6 +33,7 @@ std::optional<SmbClient> LoadSmbClient()
     bind(client.setOptionUseCCache, "smbc_setOptionUseCCache");
     bind(client.getFunctionOpen, "smbc_getFunctionOpen");
     bind(client.getFunctionRead, "smbc_getFunctionRead");
+    bind(client.getFunctionFstat, "smbc_getFunctionFstat");
     bind(client.getFunctionClose, "smbc_getFunctionClose");
     if (!complete)
         return std::nullopt;

@@ -26,6 +26,7 @@ struct SmbClient {
     decltype(&smbc_setOptionUseCCache) setOptionUseCCache;
     decltype(&smbc_getFunctionOpen) getFunctionOpen;
     decltype(&smbc_getFunctionRead) getFunctionRead;
+    decltype(&smbc_getFunctionFstat) getFunctionFstat;
     decltype(&smbc_getFunctionClose) getFunctionClose;
 };
 
@@ -38,9 +39,9 @@ struct ContextDeleter {
 };
 using ContextPtr = std::unique_ptr<SMBCCTX, ContextDeleter>;
 
-// A context of its own for every file: it holds the one connection, which closes with the file, and the
-// user's client configuration is read anew for every open. `timeoutMs` bounds each request of the library.
-// With `namedUser` (the path gave the user name) the logon sends that name, else the library's default.
+// A new context, reading the user's client configuration (~/.smb/smb.conf) as it is now. It connects on
+// first use and keeps its connections, one for each share, until it is freed. `timeoutMs` bounds each
+// request of the library. With `namedUser` (the path gave the user name) the logon sends that name.
 // nullptr when it cannot be set up. Smb() != nullptr
 ContextPtr NewContext(int timeoutMs, bool namedUser);
 

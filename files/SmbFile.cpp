@@ -1,49 +1,117 @@
 #include "files/SmbFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <vector>
 
-#include "files/CallWatch.h"
 #include "files/Errors.h"
+#include "files/ShareConnections.h"
 #include "files/SharePath.h"
+#include "files/ShareWatchdog.h"
 #include "files/SmbClient.h"
 
 namespace files {
 namespace {
 
+// What one request to the server asks for at most: few round trips for a large map, and the library
+// splits it into what the server takes.
+constexpr std::size_t BlockSize = 1u << 20;
+
+// The library's own timeout for one request. Where the watchdog can cut connections it keeps the bounds,
+// and the library must not cut a slow request that is still being answered; where it cannot, the
+// library's timeout is all there is.
+int RequestTimeoutMs() { return ShareSockets::Available() ? ShareLoadLimitMs : ShareSilenceMs; }
+
+// The errors that say the file cannot be had, as opposed to a connection that broke under the request.
+bool IsAnswer(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case EACCES:
+    case EPERM:
+    case EBUSY:
+    case EINVAL:
+    case ENODEV:
+    case ENOMEM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::unique_ptr<ShareConnection> NewConnection(const ShareFile& share)
+{
+    ContextPtr context = NewContext(RequestTimeoutMs(), !share.user.empty());
+    if (!context)
+        return nullptr;
+    return std::make_unique<ShareConnection>(std::move(context), share.port);
+}
+
 class SmbFile final : public ByteSource {
 public:
-    SmbFile(std::unique_ptr<CallWatch> watch, ContextPtr context, SMBCFILE* file, std::string path)
-        : watch_(std::move(watch)), context_(std::move(context)), file_(file), path_(std::move(path))
+    SmbFile(std::unique_ptr<ShareWatchdog> watch, std::unique_ptr<ShareConnection> connection, SMBCFILE* file,
+            std::string server, std::string path, std::size_t size)
+        : watch_(std::move(watch)), connection_(std::move(connection)), file_(file), server_(std::move(server)),
+          path_(std::move(path)), size_(size)
     {
     }
     ~SmbFile() override
     {
-        watch_->Run([this] {
-            Smb()->getFunctionClose(context_.get())(context_.get(), file_);
-            context_.reset();
-        });
+        SMBCCTX* const context = connection_->context.get();
+        const bool closed = watch_->Run([&] { return Smb()->getFunctionClose(context)(context, file_) == 0; });
+        const bool gaveUp = watch_->GaveUp();
+        watch_.reset();
+        if (closed && !failed_ && !gaveUp)
+            KeepConnection(server_, std::move(connection_));
     }
     SmbFile(const SmbFile&) = delete;
     SmbFile& operator=(const SmbFile&) = delete;
 
     std::size_t Read(char* buffer, std::size_t size) override
     {
-        const ssize_t got =
-            watch_->Run([&] { return Smb()->getFunctionRead(context_.get())(context_.get(), file_, buffer, size); });
-        if (got < 0) {
-            watch_->ShutDown();
+        if (pending_.empty()) {
+            if (size >= BlockSize)
+                return ReadFromServer(buffer, size);
+            block_.resize(BlockSize);
+            pending_ = {block_.data(), ReadFromServer(block_.data(), BlockSize)};
+        }
+        const std::size_t taken = std::min(size, pending_.size());
+        std::memcpy(buffer, pending_.data(), taken);
+        pending_.remove_prefix(taken);
+        return taken;
+    }
+
+    std::size_t SizeHint() const override { return size_; }
+    bool GaveUp() const { return watch_->GaveUp(); }
+
+private:
+    std::size_t ReadFromServer(char* buffer, std::size_t size)
+    {
+        SMBCCTX* const context = connection_->context.get();
+        const ssize_t got = watch_->Run([&] { return Smb()->getFunctionRead(context)(context, file_, buffer, size); });
+        if (got < 0 || watch_->GaveUp()) {
+            failed_ = true;
             throw OpenError(path_);
         }
         return static_cast<std::size_t>(got);
     }
 
-private:
-    std::unique_ptr<CallWatch> watch_; // first: it watches the context's teardown too
-    ContextPtr context_;
+    std::unique_ptr<ShareWatchdog> watch_; // first: it watches the close, and it follows the connection's sockets
+    std::unique_ptr<ShareConnection> connection_;
     SMBCFILE* file_;
+    std::string server_;
     std::string path_;
+    std::size_t size_;
+    std::vector<char> block_;
+    std::string_view pending_; // of block_, not yet handed out
+    bool failed_ = false;
 };
 
 } // namespace
@@ -53,21 +121,51 @@ std::unique_ptr<ByteSource> OpenShareFile(const std::string& path)
     const std::optional<ShareFile> share = ParseSharePath(path);
     if (!share || Smb() == nullptr)
         throw OpenError(path);
-    const std::string& url = share->url;
-    auto watch = std::make_unique<CallWatch>(ShareTimeoutMs);
-    ContextPtr context = NewContext(ShareTimeoutMs, !share->user.empty());
-    if (!context)
-        throw OpenError(path);
-    SMBCCTX* const raw = context.get();
-    // A folder is refused here too (EISDIR).
-    SMBCFILE* const file = watch->Run([&] { return Smb()->getFunctionOpen(raw)(raw, url.c_str(), O_RDONLY, 0); });
-    watch->TakeNewSockets();
-    if (file == nullptr) {
-        watch->ShutDown();
-        watch->Run([&] { context.reset(); });
-        throw OpenError(path);
+    auto watch = std::make_unique<ShareWatchdog>(std::chrono::milliseconds(ShareSilenceMs),
+                                                 ShareWatchdog::Clock::now() + std::chrono::milliseconds(ShareLoadLimitMs));
+    std::unique_ptr<ShareConnection> connection = TakeConnection(share->server);
+    if (connection) {
+        // A server that was stopped or restarted since the last load has closed the connection.
+        connection->sockets.Prune();
+        if (!connection->sockets.AllOpen())
+            connection.reset();
     }
-    return std::make_unique<SmbFile>(std::move(watch), std::move(context), file, path);
+    for (bool firstTry = true;; firstTry = false) {
+        const bool reused = connection != nullptr;
+        if (!reused)
+            connection = NewConnection(*share);
+        if (!connection)
+            throw OpenError(path);
+        watch->Follow(&connection->sockets);
+        SMBCCTX* const context = connection->context.get();
+        errno = 0;
+        // A folder is refused here too (EISDIR).
+        SMBCFILE* const file =
+            watch->Run([&] { return Smb()->getFunctionOpen(context)(context, share->url.c_str(), O_RDONLY, 0); });
+        const int error = errno;
+        if (file != nullptr) {
+            struct stat info {};
+            const bool sized = watch->Run([&] { return Smb()->getFunctionFstat(context)(context, file, &info) == 0; });
+            const std::size_t size = sized && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+            auto source =
+                std::make_unique<SmbFile>(std::move(watch), std::move(connection), file, share->server, path, size);
+            // The library may have connected again after the watchdog had given the server up.
+            if (source->GaveUp())
+                throw OpenError(path);
+            return source;
+        }
+        const bool gaveUp = watch->GaveUp();
+        watch->Follow(nullptr);
+        // The server answered that the file cannot be had: the connection is as good as before.
+        if (!gaveUp && IsAnswer(error))
+            KeepConnection(share->server, std::move(connection));
+        connection.reset();
+        // A kept connection that broke under the open (the server dropped it just now) is made anew once.
+        if (!(reused && firstTry && !gaveUp && !IsAnswer(error)))
+            throw OpenError(path);
+    }
 }
+
+void CloseShareConnections() { CloseConnections(); }
 
 } // namespace files

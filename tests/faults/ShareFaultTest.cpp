@@ -35,7 +35,7 @@ struct ShareFaultCase {
 };
 
 // Comfortably more than a share timeout: a load that takes longer has hung on the server.
-constexpr auto Hung = std::chrono::milliseconds(2 * files::ShareTimeoutMs);
+constexpr auto Hung = std::chrono::milliseconds(2 * files::ShareSilenceMs);
 // The fault strikes once this much of the file has come over the wire.
 constexpr std::size_t StrikeAfter = 1u << 20;
 

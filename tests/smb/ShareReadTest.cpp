@@ -180,7 +180,7 @@ TEST_F(Share, EveryFailureIsCannotOpenWithThePathAsTyped)
 
 // How long a load may keep the window waiting on a server that says nothing: one timeout and a little.
 // (libsmbclient left to itself waits 20 s for some of these, and a timeout again for every step after.)
-constexpr auto LongestWait = std::chrono::milliseconds(files::ShareTimeoutMs * 3 / 2);
+constexpr auto LongestWait = std::chrono::milliseconds(files::ShareSilenceMs * 3 / 2);
 
 std::chrono::milliseconds Since(std::chrono::steady_clock::time_point start)
 {
@@ -248,6 +248,74 @@ TEST_F(Share, AConnectionThatBreaksInTheMiddleOfTheFileIsCannotOpen)
     }
 }
 
+TEST_F(Share, TheSourceKnowsTheFileSize)
+{
+    const auto source = files::OpenForReading(Url(Port(), "soutez/mapa01.txt"));
+    EXPECT_EQ(source->SizeHint(), std::string("XXXXX\r\nXS.CX\r\nXXXXX\r\n").size());
+}
+
+// Repeat loads from a server go over the connection and logon of the first.
+TEST_F(Share, RepeatLoadsGoOverTheKeptConnection)
+{
+    Relay relay(Port(), Relay::Fault::None, 0);
+    for (const std::string& rest : Lines{"soutez/mapa01.txt", "soutez/mapa01.txt", "soutez/" + CzechFolder + "/" + CzechFile}) {
+        SCOPED_TRACE(rest);
+        EXPECT_NO_THROW(map::ReadMapFile(Url(relay.Port(), rest)));
+    }
+    EXPECT_THROW(map::ReadMapFile(Url(relay.Port(), "soutez/nenimapa.txt")), files::OpenError);
+    EXPECT_NO_THROW(map::ReadMapFile(Url(relay.Port(), "soutez/mapa01.txt")));
+    EXPECT_EQ(relay.Connections(), 1);
+}
+
+// A kept connection that the server drops is made anew, and the load goes on as if nothing had happened;
+// one that failed is never used again. Each row starts on a kept connection.
+TEST_F(Share, AKeptConnectionThatBrokeIsMadeAnew)
+{
+    struct Case {
+        const char* name;
+        void (*breakIt)(Relay&);
+        bool loads; // the load over the broken connection
+    };
+    const Case cases[] = {
+        {"dropped_at_the_next_request", [](Relay& relay) { relay.CutAtNextRequest(); }, true},
+        {"fell_silent", [](Relay& relay) { relay.StallCurrent(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Relay relay(Port(), Relay::Fault::None, 0);
+        const std::string path = Url(relay.Port(), "soutez/mapa01.txt");
+        // Twice: the library checks a kept connection with a round trip of its own only now and then.
+        for (int load = 0; load < 2; ++load)
+            ASSERT_NO_THROW(map::ReadMapFile(path));
+        c.breakIt(relay);
+        if (c.loads)
+            EXPECT_EQ(LinesOf(map::ReadMapFile(path)), (Lines{"XXXXX", "XS.CX", "XXXXX"}));
+        else
+            ExpectCannotOpen(path);
+        EXPECT_EQ(LinesOf(map::ReadMapFile(path)), (Lines{"XXXXX", "XS.CX", "XXXXX"}));
+        EXPECT_GE(relay.Connections(), 2);
+    }
+}
+
+// The server stopped and started again between two loads: the kept connection is gone, and the second
+// load must not fail for it.
+TEST(ShareRestart, AServerRestartedBetweenTwoLoadsLoadsOnTheFirstTry)
+{
+    ScratchFolder scratch;
+    const std::uint16_t port = FreePort();
+    auto server = std::make_unique<share_testing::SambaServer>(scratch.Path(), std::vector<std::uint16_t>{port});
+    const ClientHome home(scratch.Path());
+    WriteSampleMaps(server->ReadOnlyFolder());
+    const std::string path = Url(port, "soutez/mapa01.txt");
+    // Twice: the library checks a kept connection with a round trip of its own only now and then.
+    for (int load = 0; load < 2; ++load)
+        ASSERT_EQ(LinesOf(map::ReadMapFile(path)), (Lines{"XXXXX", "XS.CX", "XXXXX"}));
+
+    server.reset();
+    server = std::make_unique<share_testing::SambaServer>(scratch.Path(), std::vector<std::uint16_t>{port});
+    EXPECT_EQ(LinesOf(map::ReadMapFile(path)), (Lines{"XXXXX", "XS.CX", "XXXXX"}));
+}
+
 TEST_F(Share, TheLargestMapLoadsWhole)
 {
     const std::string text = MapText(4096, 255);
@@ -296,8 +364,10 @@ TEST_F(Share, NothingOfTheLibraryReachesTheTerminal)
 {
     ScratchFolder noisy;
     ClientHome home(noisy.Path(), "log level = 10\nno such parameter = yes\n");
-    // The library's logging as in a fresh process, before anything of ours has touched it.
+    // The library's logging as in a fresh process, before anything of ours has touched it, and a
+    // connection made anew, so that the configuration above is read.
     smbc_setLogCallback(nullptr, nullptr, nullptr);
+    files::CloseShareConnections();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     map::ReadMapFile(Url(Port(), "soutez/mapa01.txt"));

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -342,8 +343,10 @@ SilentServer::~SilentServer()
     ::close(listener_);
 }
 
-Relay::Relay(std::uint16_t target, Fault fault, std::size_t faultAfter)
-    : target_(target), fault_(fault), faultAfter_(faultAfter)
+Relay::Relay(std::uint16_t target, Fault fault, std::size_t faultAfter) : Relay(target, fault, faultAfter, Pace{}) {}
+
+Relay::Relay(std::uint16_t target, Fault fault, std::size_t faultAfter, Pace pace)
+    : target_(target), fault_(fault), faultAfter_(faultAfter), pace_(pace)
 {
     listener_ = Listen(4, port_);
     thread_ = std::thread([this] { Run(); });
@@ -371,45 +374,71 @@ void Relay::Run()
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
+        ++connections_;
+        stallCurrent_ = false;
         Serve(client);
     }
 }
 
 void Relay::Serve(int client)
 {
+    using Clock = std::chrono::steady_clock;
+    struct Answer {
+        Clock::time_point due;
+        std::string bytes;
+    };
     const int target = Connect(target_);
+    std::deque<Answer> answers; // from the target, not yet passed on
+    Clock::time_point nextPiece = Clock::now();
+    bool targetOpen = true;
     char buffer[1 << 16];
-    bool stalled = false;
     while (target >= 0 && !stop_) {
-        if (stalled) {
-            std::this_thread::sleep_for(20ms);
-            continue;
-        }
-        pollfd ends[2] = {{client, POLLIN, 0}, {target, POLLIN, 0}};
-        if (::poll(ends, 2, 50) <= 0)
-            continue;
+        const bool stalled = stallCurrent_ || (fault_ == Fault::Stall && fromTarget_ >= faultAfter_);
+        pollfd ends[2] = {{client, POLLIN, 0}, {target, static_cast<short>(targetOpen ? POLLIN : 0), 0}};
+        ::poll(ends, 2, 10);
         if (ends[0].revents != 0) {
             const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-            if (got <= 0 || !SendAll(target, buffer, static_cast<std::size_t>(got)))
+            if (got <= 0 || cutAtNextRequest_.exchange(false))
                 break;
-            const std::lock_guard lock(mutex_);
-            fromClient_.append(buffer, std::min(static_cast<std::size_t>(got), (64u << 10) - std::min(fromClient_.size(), std::size_t{64u << 10})));
+            if (!stalled) {
+                if (!SendAll(target, buffer, static_cast<std::size_t>(got)))
+                    break;
+                const std::lock_guard lock(mutex_);
+                const std::size_t room = (64u << 10) - std::min(fromClient_.size(), std::size_t{64u << 10});
+                fromClient_.append(buffer, std::min(static_cast<std::size_t>(got), room));
+            }
         }
-        if (ends[1].revents != 0) {
+        if (ends[1].revents != 0 && !stalled) {
             const ssize_t got = ::recv(target, buffer, sizeof buffer, 0);
             if (got <= 0)
-                break;
-            std::size_t pass = static_cast<std::size_t>(got);
-            const std::size_t before = fromTarget_;
-            if (fault_ != Fault::None && before + pass >= faultAfter_)
-                pass = faultAfter_ - before;
-            if (!SendAll(client, buffer, pass))
-                break;
-            fromTarget_ += pass;
-            if (fault_ == Fault::Cut && fromTarget_ >= faultAfter_)
-                break;
-            stalled = fault_ == Fault::Stall && fromTarget_ >= faultAfter_;
+                targetOpen = false;
+            else
+                answers.push_back({Clock::now() + pace_.delay, std::string(buffer, static_cast<std::size_t>(got))});
         }
+        // Pass on what is due.
+        bool cut = false;
+        while (!stalled && !answers.empty() && answers.front().due <= Clock::now() && Clock::now() >= nextPiece) {
+            std::string& bytes = answers.front().bytes;
+            std::size_t pass = pace_.trickleBytes == 0 ? bytes.size() : std::min(bytes.size(), pace_.trickleBytes);
+            if (fault_ != Fault::None)
+                pass = std::min(pass, faultAfter_ - std::min(faultAfter_, fromTarget_.load()));
+            if (pass > 0 && !SendAll(client, bytes.data(), pass)) {
+                cut = true;
+                break;
+            }
+            fromTarget_ += pass;
+            bytes.erase(0, pass);
+            if (bytes.empty())
+                answers.pop_front();
+            if (pace_.trickleBytes != 0)
+                nextPiece = Clock::now() + pace_.trickleEvery;
+            if (fault_ != Fault::None && fromTarget_ >= faultAfter_) {
+                cut = fault_ == Fault::Cut;
+                break;
+            }
+        }
+        if (cut || (!targetOpen && answers.empty()))
+            break;
     }
     if (target >= 0)
         ::close(target);
