@@ -94,12 +94,17 @@ public:
 private:
     std::size_t ReadFromServer(char* buffer, std::size_t size)
     {
+        // Writers are kept out while the file is open, so its size cannot change: once that much has
+        // come, the end is known without asking the server once more.
+        if (size_ != 0 && served_ >= size_)
+            return 0;
         SMBCCTX* const context = connection_->context.get();
         const ssize_t got = watch_->Run([&] { return Smb()->getFunctionRead(context)(context, file_, buffer, size); });
         if (got < 0 || watch_->GaveUp()) {
             failed_ = true;
             throw OpenError(path_);
         }
+        served_ += static_cast<std::size_t>(got);
         return static_cast<std::size_t>(got);
     }
 
@@ -109,6 +114,7 @@ private:
     std::string server_;
     std::string path_;
     std::size_t size_;
+    std::size_t served_ = 0; // bytes the server has sent so far
     std::vector<char> block_;
     std::string_view pending_; // of block_, not yet handed out
     bool failed_ = false;
