@@ -101,10 +101,12 @@ std::optional<unsigned> PeerPort(int fd)
     return std::nullopt;
 }
 
+// A socket with no peer yet that may still become the connection: made but not yet connecting, or
+// connecting.
 bool Connecting(int fd)
 {
     const std::optional<tcp_info> info = TcpInfo(fd);
-    return info && info->tcpi_state == TCP_SYN_SENT;
+    return info && (info->tcpi_state == TCP_SYN_SENT || info->tcpi_state == TCP_CLOSE);
 }
 
 } // namespace
@@ -183,23 +185,26 @@ void ShareSockets::Adopt()
         if (fd < 0)
             continue;
         struct stat info {};
-        bool keep = ::fstat(fd, &info) == 0 && info.st_ino == link.inode && IsTcp(fd);
-        bool connected = false;
-        if (keep) {
-            if (const std::optional<unsigned> peer = PeerPort(fd))
-                keep = connected = IsServerPort(*peer);
-            else
-                keep = Connecting(fd);
+        if (::fstat(fd, &info) != 0 || info.st_ino != link.inode) {
+            ::close(fd); // the number was closed, and perhaps reused, since the table was read
+            continue;
         }
-        if (keep)
-            owned_.push_back({fd, link.inode, connected, Clock::now()});
-        else
-            ::close(fd);
+        const std::optional<unsigned> peer = IsTcp(fd) ? PeerPort(fd) : std::nullopt;
+        const bool elsewhere = !IsTcp(fd) || (peer && !IsServerPort(*peer));
+        if (!elsewhere && (peer || Connecting(fd))) {
+            owned_.push_back({fd, link.inode, peer.has_value(), Clock::now()});
+            continue;
+        }
+        ::close(fd);
+        if (elsewhere)
+            before_.insert(link.inode); // not the server's: not looked at again in this call
     }
 }
 
-ShareSockets::Clock::time_point ShareSockets::LastHeard(Clock::time_point since) const
+std::optional<ShareSockets::Clock::time_point> ShareSockets::LastHeard(Clock::time_point since) const
 {
+    if (owned_.empty())
+        return std::nullopt;
     const Clock::time_point now = Clock::now();
     Clock::time_point heard = since;
     for (const Owned& socket : owned_) {
@@ -214,8 +219,10 @@ ShareSockets::Clock::time_point ShareSockets::LastHeard(Clock::time_point since)
 bool ShareSockets::AllOpen() const
 {
     return std::all_of(owned_.begin(), owned_.end(), [](const Owned& socket) {
+        if (!socket.connected)
+            return true;
         const std::optional<tcp_info> info = TcpInfo(socket.fd);
-        return info && (info->tcpi_state == TCP_ESTABLISHED || info->tcpi_state == TCP_SYN_SENT);
+        return info && info->tcpi_state == TCP_ESTABLISHED;
     });
 }
 

@@ -14,10 +14,12 @@
 // Which sockets are the context's own: those that appear while a call into that context runs and whose
 // peer is the server's port (445 or 139 when the path gives none). A connection still being set up has
 // no peer yet; it is taken while it connects and let go if it turns out to lead elsewhere. Share loads run
-// one at a time, so no other context's connection appears during the call.
+// one at a time (the window loads on its one thread), so no other context's connection appears during
+// the call; other sockets the process makes meanwhile lead elsewhere and are let go.
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -45,9 +47,10 @@ public:
     // Between calls: only lets go of the connections the library has closed.
     void Prune();
     // When the server was last heard on any of the connections, but not before `since` nor before a
-    // connection was first seen (a name lookup or a connection being set up is not silence of the server).
-    Clock::time_point LastHeard(Clock::time_point since) const;
-    // False when a connection the library still holds was closed or reset by the server.
+    // connection was first seen; nullopt while there is none (a name lookup is no silence of the server).
+    std::optional<Clock::time_point> LastHeard(Clock::time_point since) const;
+    // False when a connection the library still holds was closed or reset by the server. Between calls,
+    // after Prune.
     bool AllOpen() const;
     // Cuts every connection.
     void ShutDown();

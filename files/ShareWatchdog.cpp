@@ -78,7 +78,8 @@ void ShareWatchdog::Watch()
         }
         sockets_->Adopt();
         const Clock::time_point now = Clock::now();
-        if (now - sockets_->LastHeard(callStart_) >= silence_ || now >= deadline_)
+        const std::optional<Clock::time_point> heard = sockets_->LastHeard(callStart_);
+        if ((heard && now - *heard >= silence_) || now >= deadline_)
             gaveUp_ = true;
         if (gaveUp_)
             CutLocked();

@@ -39,7 +39,6 @@ bool IsAnswer(int error)
     case EBUSY:
     case EINVAL:
     case ENODEV:
-    case ENOMEM:
         return true;
     default:
         return false;
@@ -144,11 +143,15 @@ std::unique_ptr<ByteSource> OpenShareFile(const std::string& path)
             throw OpenError(path);
         watch->Follow(&connection->sockets);
         SMBCCTX* const context = connection->context.get();
-        errno = 0;
-        // A folder is refused here too (EISDIR).
-        SMBCFILE* const file =
-            watch->Run([&] { return Smb()->getFunctionOpen(context)(context, share->url.c_str(), O_RDONLY, 0); });
-        const int error = errno;
+        // A folder is refused here too (EISDIR). The error is taken inside the call: the watchdog's own
+        // system calls come after it.
+        int error = 0;
+        SMBCFILE* const file = watch->Run([&] {
+            errno = 0;
+            SMBCFILE* const opened = Smb()->getFunctionOpen(context)(context, share->url.c_str(), O_RDONLY, 0);
+            error = errno;
+            return opened;
+        });
         if (file != nullptr) {
             struct stat info {};
             const bool sized = watch->Run([&] { return Smb()->getFunctionFstat(context)(context, file, &info) == 0; });
