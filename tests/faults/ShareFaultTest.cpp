@@ -69,8 +69,8 @@ TEST_P(ShareFaults, EndInCannotOpenWithinTheTimeoutAndTheWindowGoesOn)
     ScratchFolder scratch;
     auto server = std::make_unique<SambaServer>(scratch.Path(), std::vector<std::uint16_t>{FreePort()});
     const ClientHome home(scratch.Path());
-    share_testing::WriteFile(server->ReadOnlyFolder() / "velka.txt", LargeMapText());
-    share_testing::WriteFile(scratch.Path() / "mapa.txt", faults::WorkedExampleMap);
+    testing_support::WriteFile(server->ReadOnlyFolder() / "velka.txt", LargeMapText());
+    testing_support::WriteFile(scratch.Path() / "mapa.txt", testing_support::WorkedExampleMap);
     testing_support::CurrentDirectory here(scratch.Path());
 
     Window window;
@@ -158,7 +158,7 @@ TEST(ShareSlowServer, AnsweringSlowlyStillLoads)
     ScratchFolder scratch;
     SambaServer server(scratch.Path(), std::vector<std::uint16_t>{FreePort()});
     const ClientHome home(scratch.Path());
-    share_testing::WriteFile(server.ReadOnlyFolder() / "mapa.txt", faults::WorkedExampleMap);
+    testing_support::WriteFile(server.ReadOnlyFolder() / "mapa.txt", testing_support::WorkedExampleMap);
     Relay slow(server.Port(), Relay::Fault::None, 0, Relay::Pace{milliseconds(1500), 0, milliseconds(0)});
 
     Window window;
