@@ -74,7 +74,7 @@ public:
             Complain(parser_.errorText());
             exitCode = 1;
         } else if (!parser_.positionalArguments().isEmpty()) {
-            Complain(QStringLiteral("Program nebere žádné argumenty, dostal: %1.")
+            Complain(QStringLiteral("Program nepřijímá žádné argumenty; zadáno: %1.")
                          .arg(parser_.positionalArguments().join(QLatin1Char(' '))));
             exitCode = 1;
         }

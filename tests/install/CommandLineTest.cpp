@@ -83,7 +83,7 @@ void CommandLineTest::Answers_data()
         << QStringList{};
     QTest::newRow("a map path is no argument of the program")
         << QStringList{"mapa01.txt"} << "offscreen" << 1 << QStringList{}
-        << QStringList{"Program nebere žádné argumenty", "mapa01.txt"} << QStringList{};
+        << QStringList{"Program nepřijímá žádné argumenty", "mapa01.txt"} << QStringList{};
     QTest::newRow("Qt's -platform reaches Qt")
         << QStringList{"-platform", "no-such-platform"} << "" << -2 << QStringList{}
         << QStringList{"no-such-platform"} << QStringList{"Neznámá volba"};
