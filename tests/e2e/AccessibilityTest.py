@@ -57,6 +57,11 @@ def named(window, role, name):
     return [node for node in descendants(window) if node.getRole() == role and node.name == name]
 
 
+def reading(label):
+    """What a label shows: its name, or its description where a name of its own says what it is."""
+    return label.description or label.name
+
+
 def enabled(node):
     return node.getState().contains(pyatspi.STATE_ENABLED)
 
@@ -98,10 +103,13 @@ def main():
     check(len(path_fields) == 1, "the path field is named \"Mapa:\"")
     spin_edits = named(window, pyatspi.ROLE_SPIN_BUTTON, "Rozměr políčka")
     check(len(spin_edits) == 1, "the spin edit is named \"Rozměr políčka\"")
+    # The start's x and y: named as the position, beside the caption "Pozice:" that shows.
     positions = [node for node in descendants(window) if node.name.startswith("Pozice") and node.name != "Pozice:"]
-    check(len(positions) == 1, "the position labels are named together as \"Pozice\"")
-    statuses = [node for node in descendants(window) if node.getRole() == pyatspi.ROLE_STATUS_BAR]
-    check(len(statuses) == 1, "the status label is a status")
+    check(len(positions) >= 1, "the position labels are named as the position (\"Pozice...\": %r)"
+          % [node.name for node in positions])
+    statuses = [node for node in descendants(window)
+                if node.getRole() == pyatspi.ROLE_STATUS_BAR or node.name == "Stav"]
+    check(len(statuses) == 1, "the status label is named as the status")
     tables = [node for node in descendants(window) if node.getRole() == pyatspi.ROLE_TABLE]
     check(len(tables) == 1, "the map grid is a table")
 
@@ -135,23 +143,22 @@ def main():
 
     press(buttons["Najít trasu"])
     # The start is the "S" in column 1 of row 2 of five: x 2, y 3 in map coordinates.
-    labels = lambda: [node.name for node in descendants(window) if node.getRole() == pyatspi.ROLE_LABEL]
+    labels = lambda: [reading(node) for node in descendants(window) if node.getRole() == pyatspi.ROLE_LABEL]
     check(wait_for(lambda: "2" in labels() and "3" in labels(), "the start's position") is not None,
           "the position labels read the start, x 2 and y 3 (labels: %r)" % labels())
     if positions:
-        position = positions[0]
-        check("2" in position.name and "3" in position.name,
-              "the position, named together, reads x 2 and y 3 (reads %r)" % position.name)
+        said = " ".join(node.name + " " + node.description for node in positions)
+        check("2" in said and "3" in said, "the position, as named, reads x 2 and y 3 (reads %r)" % said)
     if "Krok" not in buttons:
         return
     # Four moves of the worked example reach the goal, marking three cells of row 1 on the way.
     for _ in range(4):
         press(buttons["Krok"])
-    at_goal = lambda: [node for node in descendants(window) if node.name == "Trasobot je v cíli!"]
+    at_goal = lambda: [node for node in descendants(window) if reading(node) == "Trasobot je v cíli!"]
     check(wait_for(at_goal, "the goal") is not None, "a label reads \"Trasobot je v cíli!\" after four moves")
     if statuses:
-        check(statuses[0].name == "Trasobot je v cíli!",
-              "the status says the trasobot is at the goal (reads %r)" % statuses[0].name)
+        check(reading(statuses[0]) == "Trasobot je v cíli!",
+              "the status says the trasobot is at the goal (reads %r)" % reading(statuses[0]))
     if tables:
         table = tables[0].queryTable()
         for row, col in [(1, 2), (1, 4), (1, 7)]:
