@@ -14,6 +14,7 @@
 
 using testing_support::CurrentDirectory;
 using testing_support::InChild;
+using testing_support::OtherEntries;
 using testing_support::ReadWholeFile;
 using testing_support::TemporaryFolder;
 namespace fs = std::filesystem;
@@ -26,18 +27,6 @@ map::TextLines LogOf(std::initializer_list<std::string_view> lines)
     for (std::string_view line : lines)
         log.Add(line);
     return log;
-}
-
-// Names in the folder other than the ones given: a left-over temporary file shows up here.
-std::vector<std::string> OtherEntries(const fs::path& folder, std::initializer_list<std::string> expected)
-{
-    std::vector<std::string> others;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (std::find(expected.begin(), expected.end(), name) == expected.end())
-            others.push_back(name);
-    }
-    return others;
 }
 
 enum ChildResult { Saved = 0, CreateFailed = 10, WriteFailed = 11, OtherError = 12 };
@@ -66,8 +55,10 @@ TEST(DriveLog, LinesOfTheNineAccelerations)
         {{1, 1}, "1,1"},   {{1, 0}, "1,0"},   {{1, -1}, "1,-1"},  {{0, 1}, "0,1"},   {{0, 0}, "0,0"},
         {{0, -1}, "0,-1"}, {{-1, 1}, "-1,1"}, {{-1, 0}, "-1,0"}, {{-1, -1}, "-1,-1"},
     };
-    for (const auto& [acceleration, line] : lines)
+    for (const auto& [acceleration, line] : lines) {
+        SCOPED_TRACE(testing::Message() << "acceleration " << acceleration.first << "," << acceleration.second);
         EXPECT_EQ(car::DriveLogLine(acceleration.first, acceleration.second), line);
+    }
 }
 
 TEST(DriveLog, FileIsEveryLineEndedByCrLfWithoutBom)

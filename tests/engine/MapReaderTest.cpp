@@ -117,6 +117,7 @@ TEST(MapReader, WhatCannotBeOpenedNamesThePathExactlyAsGiven)
         "",
     };
     for (const std::string& path : paths) {
+        SCOPED_TRACE("path \"" + path + "\"");
         try {
             map::ReadMapFile(path);
             ADD_FAILURE() << "no error for " << path;

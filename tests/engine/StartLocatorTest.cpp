@@ -19,22 +19,12 @@ struct StartCase {
 
 class LocateStart : public testing::TestWithParam<StartCase> {};
 
-map::Grid GridOfRows(const std::vector<std::string_view>& rows)
-{
-    map::Grid grid;
-    grid.SetRowCount(static_cast<int>(rows.size()));
-    grid.SetColCount(static_cast<int>(rows.front().size()));
-    for (std::size_t row = 0; row < rows.size(); ++row)
-        grid.SetRowCells(static_cast<int>(row), rows[row]);
-    return grid;
-}
-
 } // namespace
 
 TEST_P(LocateStart, PutsTheVehicleOnTheLastStartAtRest)
 {
     const StartCase& c = GetParam();
-    const map::Grid grid = GridOfRows(c.rows);
+    const map::Grid grid = GridOf(c.rows);
     car::CarState car{.CarX = 7, .CarY = 7, .VelX = 3, .VelY = -2, .AccX = 1, .AccY = -1};
     ASSERT_TRUE(car::LocateStart(car, grid));
     EXPECT_EQ(car, (car::CarState{.CarX = c.x, .CarY = c.y}));

@@ -32,22 +32,11 @@ struct Drive {
     map::TextLines log;
 };
 
-map::Grid WorkedExampleMap()
-{
-    return GridOf({
-        "XXXXXXXXXXXX",
-        "X..........X",
-        "XS.........C",
-        "X..........X",
-        "XXXXXXXXXXXX",
-    });
-}
-
 } // namespace
 
 TEST(StepRule, WorkedExampleMoveByMove)
 {
-    Drive drive(WorkedExampleMap());
+    Drive drive(testing_support::WorkedExampleGrid());
     ASSERT_TRUE(car::LocateStart(drive.car, drive.grid));
     ASSERT_EQ(drive.car, (car::CarState{.CarX = 2, .CarY = 3}));
 
@@ -62,6 +51,7 @@ TEST(StepRule, WorkedExampleMoveByMove)
         {StepOutcome::Goal, {.CarX = 12, .CarY = 3, .VelX = 4, .VelY = -1, .AccX = 1, .AccY = -1}},
     };
     for (const Move& move : moves) {
+        SCOPED_TRACE(testing::Message() << "move " << &move - moves + 1);
         EXPECT_EQ(drive.Step(), move.outcome);
         EXPECT_EQ(drive.car, move.after);
     }
@@ -119,6 +109,7 @@ TEST(StepRule, BlockedOnAllNineStopsTheVehicle)
         GridOf({"AXS", "SAX", "XAA"}), // any mixture of the blocked characters
     };
     for (const map::Grid& box : boxes) {
+        SCOPED_TRACE(testing::Message() << "box " << testing::PrintToString(RowsOf(box)));
         Drive drive(box, {.CarX = 1, .CarY = 1, .VelX = 1, .VelY = 1, .AccX = 1, .AccY = 0});
         EXPECT_EQ(drive.Step(), StepOutcome::Stopped);
         EXPECT_EQ(drive.car, (car::CarState{.CarX = 1, .CarY = 1}));
@@ -151,6 +142,7 @@ TEST(StepRule, AnOtherCharacterAndNoFreeCellChangesNothing)
         GridOf({"XAX", "SXx", "XXX"}), // a lower-case x is no wall
     };
     for (const map::Grid& grid : maps) {
+        SCOPED_TRACE(testing::Message() << "map " << testing::PrintToString(RowsOf(grid)));
         const car::CarState before{.CarX = 2, .CarY = 2, .AccX = 1, .AccY = 1};
         Drive drive(grid, before);
         drive.log.Add("1,1");
@@ -222,6 +214,7 @@ TEST(StepRule, NegativeVelocityMirrorsTheOrderIntoTheDirectionOfTravel)
         {{.CarX = 2, .CarY = 4, .VelX = 0, .VelY = -1}, {.CarX = 3, .CarY = 2, .VelX = 1, .VelY = -2, .AccX = 1, .AccY = -1}, "1,-1"},
     };
     for (const MirrorCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << testing::PrintToString(c.before));
         Drive drive(GridOf({".......", ".......", ".......", ".......", ".......", "......."}), c.before);
         EXPECT_EQ(drive.Step(), StepOutcome::Moved);
         EXPECT_EQ(drive.car, c.after);
@@ -249,6 +242,7 @@ TEST(StepRule, DriveLeftAndDownEndsOnEveryCellItReadAndReplaysFromRest)
     std::vector<map::MapPoint> positions;
     bool travelledLeftAndDown = false;
     for (int step = 0; step < 40 && (outcomes.empty() || outcomes.back() != StepOutcome::Goal); ++step) {
+        SCOPED_TRACE(testing::Message() << "move " << step + 1);
         const map::Grid before = drive.grid;
         const StepOutcome outcome = drive.Step();
         ASSERT_NE(outcome, StepOutcome::Nothing);

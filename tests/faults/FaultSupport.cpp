@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -32,13 +31,6 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace faults {
-
-const char* const WorkedExampleMap = "XXXXXXXXXXXX\r\n"
-                                     "X..........X\r\n"
-                                     "XS.........C\r\n"
-                                     "X..........X\r\n"
-                                     "XXXXXXXXXXXX\r\n";
-const std::vector<std::string> WorkedExampleLog = {"1,1", "1,-1", "1,0", "1,-1"};
 
 Window::Window() : form_(new TForm1())
 {
@@ -123,31 +115,6 @@ void PrintTo(const WindowState& state, std::ostream* out)
          << state.car.CarX << ", " << state.car.CarY << ") velocity (" << state.car.VelX << ", " << state.car.VelY
          << "), status \"" << state.status.toStdString() << "\", start " << state.startX.toStdString() << ", "
          << state.startY.toStdString() << ", locate " << (state.locateEnabled ? "enabled" : "disabled");
-}
-
-std::vector<std::string> OtherEntries(const std::filesystem::path& folder, const std::vector<std::string>& expected)
-{
-    std::vector<std::string> others;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (std::find(expected.begin(), expected.end(), name) == expected.end())
-            others.push_back(name);
-    }
-    return others;
-}
-
-void WriteFile(const std::filesystem::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string CrLfLines(const std::vector<std::string>& lines)
-{
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
 }
 
 long long BytesReadByThisProcess()

@@ -6,20 +6,15 @@
 #include <ostream>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <QString>
 
 #include "app/Main.h"
+#include "TestSupport.h"
 #include "car/CarState.h"
 
 namespace faults {
-
-// The map of the window's worked example: "S" at (2, 3), the goal "C" at (12, 3), reached in four moves
-// whose log lines are WorkedExampleLog.
-extern const char* const WorkedExampleMap;
-extern const std::vector<std::string> WorkedExampleLog;
 
 // A fresh main window, shown, with the vehicle at rest at (0, 0) as at program start.
 class Window {
@@ -61,12 +56,6 @@ struct WindowState {
 };
 WindowState StateOf(const TForm1& form);
 void PrintTo(const WindowState& state, std::ostream* out);
-
-// The names in `folder` other than `expected`: a temporary file left behind shows up here.
-std::vector<std::string> OtherEntries(const std::filesystem::path& folder, const std::vector<std::string>& expected);
-
-void WriteFile(const std::filesystem::path& path, std::string_view bytes);
-std::string CrLfLines(const std::vector<std::string>& lines);
 
 // The bytes this process has read through read(2) and friends so far.
 long long BytesReadByThisProcess();

@@ -58,13 +58,13 @@ std::string RandomBytes(std::size_t size, unsigned seed, int lowest)
 const LoadFault Faults[] = {
     {"deleted_after_it_was_chosen",
      [](const fs::path& folder) {
-         faults::WriteFile(folder / "zvolena.txt", OtherMap);
+         testing_support::WriteFile(folder / "zvolena.txt", OtherMap);
          return (folder / "zvolena.txt").string();
      },
      CannotOpen, [](const std::string& path) { fs::remove(path); }},
     {"unreadable",
      [](const fs::path& folder) {
-         faults::WriteFile(folder / "tajna.txt", OtherMap);
+         testing_support::WriteFile(folder / "tajna.txt", OtherMap);
          ::chmod((folder / "tajna.txt").c_str(), 0000);
          return (folder / "tajna.txt").string();
      },
@@ -77,7 +77,7 @@ const LoadFault Faults[] = {
          std::string text;
          while (text.size() < (32u << 20))
              text += line;
-         faults::WriteFile(folder / "obri.txt", text);
+         testing_support::WriteFile(folder / "obri.txt", text);
          fs::resize_file(folder / "obri.txt", std::uintmax_t{1} << 30);
          return (folder / "obri.txt").string();
      },
@@ -94,13 +94,13 @@ const LoadFault Faults[] = {
     // Any byte value: the text ends at the first NUL, and its lines differ in length.
     {"random_binary",
      [](const fs::path& folder) {
-         faults::WriteFile(folder / "nahodna.bin", RandomBytes(64u << 10, 6, 0));
+         testing_support::WriteFile(folder / "nahodna.bin", RandomBytes(64u << 10, 6, 0));
          return (folder / "nahodna.bin").string();
      },
      Refused},
     {"random_binary_without_nul",
      [](const fs::path& folder) {
-         faults::WriteFile(folder / "nahodna2.bin", RandomBytes(1u << 20, 7, 1));
+         testing_support::WriteFile(folder / "nahodna2.bin", RandomBytes(1u << 20, 7, 1));
          return (folder / "nahodna2.bin").string();
      },
      Refused},
@@ -122,7 +122,7 @@ TEST_P(LoadFaults, KeepTheMapItsMarksAndTheDrive)
     const LoadFault& fault = GetParam();
     testing_support::TemporaryFolder root;
     ::chmod(root.Path().c_str(), 0755);
-    const fs::path map = root.Write("mapa.txt", faults::WorkedExampleMap);
+    const fs::path map = root.Write("mapa.txt", testing_support::WorkedExampleMap);
     fs::create_directory(root.Path() / "prace");
     ::chmod((root.Path() / "prace").c_str(), 0777);
     testing_support::CurrentDirectory here(root.Path() / "prace");
@@ -158,7 +158,8 @@ TEST_P(LoadFaults, KeepTheMapItsMarksAndTheDrive)
         EXPECT_EQ(testing_support::RowsOf(window->SGMapa->Grid())[1], "X.A.A..A...X");
         EXPECT_EQ(window.Click(window->BtnKrok), std::nullopt);
         EXPECT_EQ(window->LblCil->Caption(), QStringLiteral("Trasobot je v cíli!"));
-        EXPECT_EQ(testing_support::ReadWholeFile("vystup.txt"), faults::CrLfLines(faults::WorkedExampleLog));
+        EXPECT_EQ(testing_support::ReadWholeFile("vystup.txt"),
+                  testing_support::CrLfLines(testing_support::WorkedExampleLog));
     };
     if (fault.asOrdinaryUser) {
         EXPECT_EQ(faults::InChildChecked([&] {

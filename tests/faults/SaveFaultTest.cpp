@@ -20,11 +20,11 @@
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
-using faults::CrLfLines;
-using faults::OtherEntries;
 using faults::Window;
-using faults::WorkedExampleLog;
+using testing_support::CrLfLines;
+using testing_support::OtherEntries;
 using testing_support::ReadWholeFile;
+using testing_support::WorkedExampleLog;
 
 namespace {
 
@@ -52,7 +52,7 @@ bool FillAFreshDisk(const fs::path& folder)
     // Entering it again: the current directory is now on the small disk.
     if (::chdir(folder.c_str()) != 0)
         return false;
-    faults::WriteFile(folder / "vystup.txt", OldLog);
+    testing_support::WriteFile(folder / "vystup.txt", OldLog);
     const int fd = ::open((folder / Filler).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     const std::string block(4096, '#');
     while (::write(fd, block.data(), block.size()) > 0) {
@@ -98,7 +98,7 @@ TEST_P(SaveFaults, TheLogSurvivesAndTheNextArrivalSavesItAll)
     const SaveFault& fault = GetParam();
     testing_support::TemporaryFolder root;
     ::chmod(root.Path().c_str(), 0755);
-    const fs::path map = root.Write("mapa.txt", faults::WorkedExampleMap);
+    const fs::path map = root.Write("mapa.txt", testing_support::WorkedExampleMap);
     const fs::path folder = root.Path() / "prace";
     fs::create_directory(folder);
     root.Write("prace/vystup.txt", OldLog);

@@ -61,8 +61,8 @@ TEST_P(ShareFaults, EndInCannotOpenWithinTheTimeoutAndTheWindowGoesOn)
     ScratchFolder scratch;
     auto server = std::make_unique<SambaServer>(scratch.Path(), std::vector<std::uint16_t>{FreePort()});
     const ClientHome home(scratch.Path());
-    share_testing::WriteFile(server->ReadOnlyFolder() / "velka.txt", LargeMapText());
-    share_testing::WriteFile(scratch.Path() / "mapa.txt", faults::WorkedExampleMap);
+    testing_support::WriteFile(server->ReadOnlyFolder() / "velka.txt", LargeMapText());
+    testing_support::WriteFile(scratch.Path() / "mapa.txt", testing_support::WorkedExampleMap);
     testing_support::CurrentDirectory here(scratch.Path());
 
     Window window;

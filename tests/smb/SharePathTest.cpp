@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "OpenChecks.h"
 #include "files/ByteSource.h"
 #include "files/Errors.h"
 #include "files/SmbFile.h"
@@ -86,11 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SharePaths, NamingNoFileIsCannotOpen)
 {
     for (const std::string path : {R"(\\server\soutez)", "smb://user:secret@127.0.0.1:1/soutez/mapa01.txt"}) {
-        try {
-            files::OpenForReading(path);
-            ADD_FAILURE() << "opened " << path;
-        } catch (const files::OpenError& error) {
-            EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
-        }
+        SCOPED_TRACE("path " + path);
+        ExpectCannotOpen(path);
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "OpenChecks.h"
 #include "ShareServer.h"
 #include "files/ByteSource.h"
 #include "files/Errors.h"
@@ -29,7 +30,7 @@ using share_testing::Relay;
 using share_testing::ScratchFolder;
 using share_testing::SilentServer;
 using share_testing::TestShare;
-using share_testing::WriteFile;
+using testing_support::WriteFile;
 using share_testing::WriteSampleMaps;
 using Lines = std::vector<std::string>;
 
@@ -48,16 +49,6 @@ std::string MapText(int cols, int rows)
         text += "\r\n";
     }
     return text;
-}
-
-void ExpectCannotOpen(const std::string& path)
-{
-    try {
-        files::OpenForReading(path);
-        ADD_FAILURE() << "opened " << path;
-    } catch (const files::OpenError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
-    }
 }
 
 // Reads the source to its end in reads of `chunk` bytes, counting in `total` what came before it ended
@@ -150,8 +141,10 @@ TEST_F(Share, EveryFailureIsCannotOpenWithThePathAsTyped)
              Url(Port(), "soutez/tajna.txt"),                        // no read permission for the guest
              Url(down, "soutez/mapa01.txt"),                         // nothing listens: server down
              "smb://guest@127.0.0.1:" + std::to_string(Port()) + "/soutez/mapa01.txt", // credentials in the path
-         })
+         }) {
+        SCOPED_TRACE("path " + path);
         ExpectCannotOpen(path);
+    }
 }
 
 // How long a load may keep the window waiting on a server that says nothing: one timeout and a little.
@@ -167,6 +160,7 @@ std::chrono::milliseconds Since(std::chrono::steady_clock::time_point start)
 TEST_F(Share, ASilentServerIsGivenUpWithinTheTimeout)
 {
     for (const bool accepting : {true, false}) {
+        SCOPED_TRACE(accepting ? "accepting" : "not accepting");
         SilentServer silent(accepting);
         const auto start = std::chrono::steady_clock::now();
         ExpectCannotOpen(Url(silent.Port(), "soutez/mapa01.txt"));
@@ -189,6 +183,7 @@ TEST_F(Share, AServerFallingSilentAtAnyPointCostsOneTimeout)
     }
     for (const std::size_t eighths : {1, 3, 5, 7}) {
         const std::size_t silentAfter = exchange * eighths / 8;
+        SCOPED_TRACE(testing::Message() << "silent after " << silentAfter << " of " << exchange << " bytes");
         Relay relay(Port(), Relay::Fault::Stall, silentAfter);
         const std::string path = Url(relay.Port(), rest);
         const auto start = std::chrono::steady_clock::now();
@@ -207,6 +202,7 @@ TEST_F(Share, AConnectionThatBreaksInTheMiddleOfTheFileIsCannotOpen)
     WriteFile(share_->server.ReadOnlyFolder() / "dlouha.txt", std::string(FileSize, '.'));
     for (const Relay::Fault fault : {Relay::Fault::Cut, Relay::Fault::Stall}) {
         const char* name = fault == Relay::Fault::Cut ? "cut" : "stalled";
+        SCOPED_TRACE(name);
         Relay relay(Port(), fault, 2u << 20);
         const std::string path = Url(relay.Port(), "soutez/dlouha.txt");
         const auto start = std::chrono::steady_clock::now();

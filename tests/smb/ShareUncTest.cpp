@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "OpenChecks.h"
 #include "ShareServer.h"
 #include "files/ByteSource.h"
 #include "files/Errors.h"
@@ -90,11 +91,7 @@ TEST_F(UncShare, FailuresAreCannotOpenWithThePathAsTyped)
 {
     for (const std::string path : {R"(\\localhost\soutez\nenimapa.txt)", R"(\\localhost\nenisdileni\mapa01.txt)",
                                    R"(\\localhost\soutez\)"}) {
-        try {
-            files::OpenForReading(path);
-            ADD_FAILURE() << "opened " << path;
-        } catch (const files::OpenError& error) {
-            EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
-        }
+        SCOPED_TRACE("path " + path);
+        ExpectCannotOpen(path);
     }
 }

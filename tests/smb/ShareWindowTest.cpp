@@ -13,22 +13,14 @@
 
 #include "ShareServer.h"
 #include "app/Main.h"
-#include "tests/window/ModalHelper.h"
+#include "WindowSupport.h"
 #include "vcl/Application.h"
-#include "vcl/Windows1250.h"
+
+using testing_support::CellText;
 
 namespace {
 
-const QByteArray WorkedExample = "XXXXXXXXXXXX\r\n"
-                                 "X..........X\r\n"
-                                 "XS.........C\r\n"
-                                 "X..........X\r\n"
-                                 "XXXXXXXXXXXX\r\n";
-
-QString CellText(const TForm1& form, int col, int row)
-{
-    return vcl::FromWindows1250(form.SGMapa->Grid().Cells(col, row));
-}
+const QByteArray WorkedExample = testing_support::WorkedExampleBytes();
 
 // Types `text` into `widget` key by key, as a keyboard with Czech letters does (QTest::keyClicks takes
 // Latin-1 only).
@@ -82,8 +74,8 @@ void ShareWindowTest::initTestCase()
     scratch_ = std::make_unique<share_testing::ScratchFolder>();
     server_ = std::make_unique<share_testing::SambaServer>(scratch_->Path(), std::vector<std::uint16_t>{445});
     home_ = std::make_unique<share_testing::ClientHome>(scratch_->Path());
-    share_testing::WriteFile(server_->ReadOnlyFolder() / "mapa01.txt", WorkedExample.toStdString());
-    share_testing::WriteFile(server_->ReadOnlyFolder() / "Soutěžní mapy" / "Mapa č. 1.txt", "XXXX\nXSCX\nXXXX\n");
+    testing_support::WriteFile(server_->ReadOnlyFolder() / "mapa01.txt", WorkedExample.toStdString());
+    testing_support::WriteFile(server_->ReadOnlyFolder() / "Soutěžní mapy" / "Mapa č. 1.txt", "XXXX\nXSCX\nXXXX\n");
 }
 
 void ShareWindowTest::cleanupTestCase()

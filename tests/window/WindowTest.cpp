@@ -16,37 +16,21 @@
 
 #include "app/Main.h"
 #include "car/CarState.h"
-#include "ModalHelper.h"
+#include "WindowSupport.h"
 #include "vcl/Application.h"
-#include "vcl/Windows1250.h"
+
+using testing_support::CellText;
+using testing_support::TraceOnFailure;
+using testing_support::WriteFile;
 
 namespace {
 
-// The worked example: 12 x 5, a ring of walls, the start in the middle of the left side, the goal in
-// the middle of the right-hand wall.
-const QByteArray WorkedExample = "XXXXXXXXXXXX\r\n"
-                                 "X..........X\r\n"
-                                 "XS.........C\r\n"
-                                 "X..........X\r\n"
-                                 "XXXXXXXXXXXX\r\n";
-
-QString WriteFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes)
-{
-    QFile file(folder.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    return file.fileName();
-}
+const QByteArray WorkedExample = testing_support::WorkedExampleBytes();
 
 QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QString CellText(const TForm1& form, int col, int row)
-{
-    return vcl::FromWindows1250(form.SGMapa->Grid().Cells(col, row));
 }
 
 } // namespace
@@ -544,6 +528,7 @@ void WindowTest::WorkedExampleThroughTheButtons()
         int col, row; // the cell the move marks, in grid indices
     };
     for (const Move move : {Move{2, 1}, Move{4, 1}, Move{7, 1}}) {
+        const TraceOnFailure trace(QStringLiteral("the move to cell (%1, %2)").arg(move.col).arg(move.row));
         QTest::mouseClick(form_->BtnKrok, Qt::LeftButton);
         QCOMPARE(form_->LblCil->Caption(), QStringLiteral("Trasobot je na trase."));
         QCOMPARE(CellText(*form_, move.col, move.row), QStringLiteral("A"));

@@ -1,9 +1,8 @@
 #pragma once
-// Small helpers shared by the engine tests: maps written as rows of text, byte sources in memory,
-// temporary folders.
+// What every test suite shares: the worked example, maps written as rows of text, byte sources in
+// memory, temporary folders and the one writer of files. Plain C++: the engine suites link no Qt.
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,11 +10,24 @@
 #include "files/ByteSource.h"
 #include "map/Grid.h"
 #include "map/TextLines.h"
+#include "Printers.h"
 
 namespace testing_support {
 
+// The worked example: 12 x 5, a ring of walls, the start "S" at (2, 3) in the middle of the left side,
+// the goal "C" at (12, 3) in the middle of the right-hand wall, reached in four moves whose log lines
+// are WorkedExampleLog. As a map file holds it, every line ended by CR LF.
+inline constexpr std::string_view WorkedExampleMap = "XXXXXXXXXXXX\r\n"
+                                                     "X..........X\r\n"
+                                                     "XS.........C\r\n"
+                                                     "X..........X\r\n"
+                                                     "XXXXXXXXXXXX\r\n";
+inline const std::vector<std::string> WorkedExampleLog = {"1,1", "1,-1", "1,0", "1,-1"};
+// The worked example loaded as the program loads a map file.
+map::Grid WorkedExampleGrid();
+
 // A grid sized to the rows and filled with them, top row first, as a map file would load.
-map::Grid GridOf(std::initializer_list<std::string_view> rows);
+map::Grid GridOf(const std::vector<std::string_view>& rows);
 // The grid's cells row by row, '\0' shown as '_'.
 std::vector<std::string> RowsOf(const map::Grid& grid);
 std::vector<std::string> LinesOf(const map::TextLines& lines);
@@ -59,7 +71,14 @@ private:
     std::filesystem::path previous_;
 };
 
+// Writes `bytes` to `file`, creating its folders, and gives the file `mode`; throws when it cannot.
+void WriteFile(const std::filesystem::path& file, std::string_view bytes, unsigned mode = 0644);
 std::string ReadWholeFile(const std::filesystem::path& path);
+// The lines, each ended by CR LF, as the program writes its files.
+std::string CrLfLines(const std::vector<std::string>& lines);
+// The names in `folder` other than `expected`: a temporary file left behind shows up here.
+std::vector<std::string> OtherEntries(const std::filesystem::path& folder,
+                                      const std::vector<std::string>& expected);
 
 // Runs `body` in a child process and returns its exit code (128 + the signal when one ended it).
 int InChild(const std::function<int()>& body);

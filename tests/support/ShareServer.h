@@ -27,9 +27,6 @@ inline const std::string CzechFolder = "Sout\xC4\x9B\xC5\xBEn\xC3\xAD mapy"; // 
 inline const std::string CzechFile =
     "Mapa \xC4\x8D. 1 \xE2\x80\x93 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD.txt"; // Mapa č. 1 – žluťoučký.txt
 
-// Writes `bytes` to `file`, creating its folders, and gives the file `mode`.
-void WriteFile(const std::filesystem::path& file, std::string_view bytes, unsigned mode = 0644);
-
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 std::uint16_t FreePort();
 // True when this process may bind 127.0.0.1:`port` (a privileged port needs root, a taken one fails).

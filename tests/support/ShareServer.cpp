@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace share_testing {
@@ -69,14 +68,6 @@ bool SendAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-std::string ReadText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void MakeFolder(const fs::path& folder, fs::perms perms)
 {
     fs::create_directories(folder);
@@ -124,20 +115,10 @@ ScratchFolder::ScratchFolder()
 
 void WriteSampleMaps(const fs::path& folder)
 {
-    WriteFile(folder / "mapa01.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n");
-    WriteFile(folder / CzechFolder / CzechFile, "XXXX\nXSCX\nXXXX\n");
+    testing_support::WriteFile(folder / "mapa01.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n");
+    testing_support::WriteFile(folder / CzechFolder / CzechFile, "XXXX\nXSCX\nXXXX\n");
 }
 
-void WriteFile(const fs::path& file, std::string_view bytes, unsigned mode)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw std::runtime_error("cannot write " + file.string());
-    fs::permissions(file, static_cast<fs::perms>(mode));
-}
 
 std::uint16_t FreePort()
 {
@@ -275,7 +256,7 @@ void SambaServer::Stop()
     pid_ = -1;
 }
 
-std::string SambaServer::Output() const { return ReadText(root_ / "server" / "smbd.out"); }
+std::string SambaServer::Output() const { return testing_support::ReadWholeFile(root_ / "server" / "smbd.out"); }
 
 ClientHome::ClientHome(const fs::path& root, std::string_view extraGlobals)
 {

@@ -11,10 +11,20 @@
 #include <unistd.h>
 
 #include "map/MapLoad.h"
+#include "map/MapReader.h"
 
 namespace testing_support {
 
-map::Grid GridOf(std::initializer_list<std::string_view> rows)
+map::Grid WorkedExampleGrid()
+{
+    MemorySource source{std::string(WorkedExampleMap)};
+    map::Grid grid;
+    if (!map::LoadMapIntoGrid(map::ReadLines(source), grid))
+        throw std::logic_error("WorkedExampleGrid: the worked example does not load");
+    return grid;
+}
+
+map::Grid GridOf(const std::vector<std::string_view>& rows)
 {
     map::TextLines lines;
     for (std::string_view row : rows)
@@ -73,8 +83,7 @@ TemporaryFolder::~TemporaryFolder()
 std::filesystem::path TemporaryFolder::Write(const std::string& name, std::string_view bytes) const
 {
     const auto path = path_ / name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteFile(path, bytes);
     return path;
 }
 
@@ -89,12 +98,42 @@ CurrentDirectory::~CurrentDirectory()
     std::filesystem::current_path(previous_, ignored);
 }
 
+void WriteFile(const std::filesystem::path& file, std::string_view bytes, unsigned mode)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+    std::filesystem::permissions(file, static_cast<std::filesystem::perms>(mode));
+}
+
 std::string ReadWholeFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::string CrLfLines(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+std::vector<std::string> OtherEntries(const std::filesystem::path& folder, const std::vector<std::string>& expected)
+{
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end())
+            others.push_back(name);
+    }
+    return others;
 }
 
 int InChild(const std::function<int()>& body)
