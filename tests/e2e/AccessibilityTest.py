@@ -10,6 +10,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 CAPTION = "Řídící jednotka trasobotu"
 MAP = ["XXXXXXXXXXXX",
@@ -19,6 +20,8 @@ MAP = ["XXXXXXXXXXXX",
        "XXXXXXXXXXXX"]
 
 failures = []
+# The cells a screen reader was told had the focus, as (row, column), in the order it was told.
+announced = []
 
 
 def check(condition, what):
@@ -31,6 +34,9 @@ def check(condition, what):
 def wait_for(probe, what, attempts=200):
     """The first true value of probe(), asked again while the program catches up; None after all attempts."""
     for _ in range(attempts):
+        # Events from the program arrive through the main loop; hand them to their listeners first.
+        while GLib.MainContext.default().iteration(False):
+            pass
         pyatspi.clearCache()
         try:
             value = probe()
@@ -67,12 +73,25 @@ def enabled(node):
 
 
 def press(button):
-    """Presses the button through its own action and waits until the click has run: the button stays
-    down until then, and a second press while it is down would make no second click."""
+    """Moves the focus to the button, as a screen reader user does before pressing it, presses it through
+    its own action and waits until the click has run: the button stays down until then, and a second
+    press while it is down would make no second click."""
+    button.queryComponent().grabFocus()
+    wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED), "the focus on " + button.name)
     action = button.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
     action.doAction(names.index("Press") if "Press" in names else 0)
     wait_for(lambda: not button.getState().contains(pyatspi.STATE_PRESSED), "the click")
+
+
+def listen_for_focused_cells(table):
+    """Records every cell of the table that the program says has gained the focus."""
+    def on_focus(event):
+        if event.detail1 != 1 or event.source is None or event.source.getRole() != pyatspi.ROLE_TABLE_CELL:
+            return
+        index = event.source.getIndexInParent()
+        announced.append((table.getRowAtIndex(index), table.getColumnAtIndex(index)))
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
 
 
 def application(pid):
@@ -141,6 +160,8 @@ def main():
             check(text == MAP[row][col], "cell at row %d, column %d reads \"%s\" (reads %r)"
                   % (row, col, MAP[row][col], text))
 
+    if tables:
+        listen_for_focused_cells(tables[0].queryTable())
     press(buttons["Najít trasu"])
     # The start is the "S" in column 1 of row 2 of five: x 2, y 3 in map coordinates.
     labels = lambda: [reading(node) for node in descendants(window) if node.getRole() == pyatspi.ROLE_LABEL]
@@ -165,6 +186,11 @@ def main():
             cell = table.getAccessibleAt(row, col)
             text = cell.name if cell is not None else None
             check(text == "A", "cell at row %d, column %d reads the track's \"A\" (reads %r)" % (row, col, text))
+        # The vehicle's cell is the one announced: the start, then each cell it moved to.
+        track = [(2, 1), (1, 2), (1, 4), (1, 7), (2, 11)]
+        wait_for(lambda: len(announced) >= len(track), "the announcements of the vehicle's cells")
+        check(announced == track, "the vehicle's cells are announced as it moves: %r (announced %r)"
+              % (track, announced))
 
 
 main()
