@@ -32,7 +32,8 @@ dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$busDir/address"
 sessionBusPid=$!
 for _ in $(seq 200); do
     [ -s "$busDir/address" ] && break
-    kill -0 "$sessionBusPid" 2>/dev/null || { cat "$busDir/session.log" >&2; echo "the session bus did not start" >&2; exit 1; }
+    kill -0 "$sessionBusPid" 2>/dev/null ||
+        { cat "$busDir/session.log" >&2; echo "the session bus did not start" >&2; exit 1; }
     sleep 0.05
 done
 [ -s "$busDir/address" ] || { echo "the session bus gave no address" >&2; exit 1; }
