@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QColor>
 #include <QCursor>
+#include <QPoint>
 #include <QString>
 
 #include "car/CarState.h"
 #include "car/DriveLog.h"
 #include "car/StartLocator.h"
 #include "car/StepRule.h"
+#include "map/Coordinates.h"
 #include "map/MapChars.h"
 #include "map/MapLoad.h"
 #include "vcl/Colors.h"
@@ -38,15 +40,30 @@ const QStringList Legend = {
 const QString SansSerif = QStringLiteral("MS Sans Serif");
 const QString Monospace = QStringLiteral("Lucida Console");
 
-// Quiet colours that still tell walls from paths, and start, goal and track from everything, at a glance.
+// Quiet colours that still tell walls from paths, and start, goal and track from everything, at a glance;
+// every glyph at least 4.5:1 against its cell. The vehicle's black outline stands out on every cell it
+// can stand on.
 void ColourMapCells(vcl::TStringGrid& grid)
 {
-    grid.SetCellColors(map::Wall, QColor(0x3b, 0x42, 0x52), QColor(0x8f, 0x98, 0xa8));
-    grid.SetCellColors(map::Path, QColor(0xf6, 0xf3, 0xec), QColor(0x9a, 0x95, 0x8a));
-    grid.SetCellColors(map::SafePath, QColor(0xd6, 0xe9, 0xcc), QColor(0x4f, 0x6e, 0x45));
+    grid.SetCellColors(map::Wall, QColor(0x3b, 0x42, 0x52), QColor(0xb4, 0xbc, 0xc8));
+    grid.SetCellColors(map::Path, QColor(0xf6, 0xf3, 0xec), QColor(0x6b, 0x66, 0x5c));
+    grid.SetCellColors(map::SafePath, QColor(0xd6, 0xe9, 0xcc), QColor(0x48, 0x65, 0x3f));
     grid.SetCellColors(map::Start, QColor(0x2f, 0x6f, 0xd0), QColor(0xff, 0xff, 0xff));
     grid.SetCellColors(map::Goal, QColor(0xd2, 0x3f, 0x31), QColor(0xff, 0xff, 0xff));
     grid.SetCellColors(map::Track, QColor(0xf2, 0xb6, 0x2e), QColor(0x4a, 0x34, 0x00));
+    grid.SetVehicleOutlineColor(QColor(0x00, 0x00, 0x00));
+}
+
+// Outlines the vehicle's cell and keeps it in view; a car state off the map shows no outline.
+void ShowVehicle(vcl::TStringGrid& grid)
+{
+    const map::Grid& cells = grid.Grid();
+    if (!map::IsInsideMap(car::Car.CarX, car::Car.CarY, cells.ColCount(), cells.RowCount())) {
+        grid.SetVehicleCell(std::nullopt);
+        return;
+    }
+    const map::GridIndex cell = map::ToGridIndex({car::Car.CarX, car::Car.CarY}, cells.RowCount());
+    grid.SetVehicleCell(QPoint(cell.col, cell.row));
 }
 
 // Shows the busy cursor while it lives; gone before an error box can show.
@@ -78,28 +95,36 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     // The outer 1279 x 996 less a frame of 4 pixels each side and a caption bar of 19.
     SetClientSize(1271, 969);
     SetColor(vcl::ColorOf(vcl::TSystemColor::BtnFace));
-    setFont(vcl::FontOf(SansSerif, -11));
+    SetFont(vcl::FontOf(SansSerif, -11));
 
     Label1 = Create<vcl::TLabel>(this, "Label1", 1008, 8, 30, 13);
-    Label1->SetCaption(QStringLiteral("Mapa:"));
+    Label1->SetCaption(QStringLiteral("&Mapa:"));
     Label2 = Create<vcl::TLabel>(this, "Label2", 1008, 256, 74, 13);
-    Label2->SetCaption(QStringLiteral("Rozměr políčka"));
+    Label2->SetCaption(QStringLiteral("&Rozměr políčka"));
     LblX = Create<vcl::TLabel>(this, "LblX", 1048, 296, 7, 13);
     LblX->SetCaption(QStringLiteral("X"));
     LblY = Create<vcl::TLabel>(this, "LblY", 1064, 296, 7, 13);
     LblY->SetCaption(QStringLiteral("Y"));
+    // However long the start's x, its y stays readable beside it.
+    LblY->KeepRightOf(*LblX, 4);
+    LblX->SetAccessibleName(QStringLiteral("Pozice x"));
+    LblY->SetAccessibleName(QStringLiteral("Pozice y"));
     Label3 = Create<vcl::TLabel>(this, "Label3", 1008, 296, 35, 13);
     Label3->SetCaption(QStringLiteral("Pozice:"));
     LblCil = Create<vcl::TLabel>(this, "LblCil", 1016, 384, 3, 13);
     LblCil->SetCaption(QString());
+    LblCil->SetAccessibleName(QStringLiteral("Stav"));
 
     SGMapa = Create<vcl::TStringGrid>(this, "SGMapa", 0, 0, 1001, 969);
-    SGMapa->setFont(vcl::FontOf(SansSerif, -8));
+    SGMapa->SetFont(vcl::FontOf(SansSerif, -8));
+    // Where the window must shrink to fit a small screen, the map's area gives up the room.
+    SetShrinkingControl(SGMapa);
     SGMapa->Grid().SetColCount(255);
     SGMapa->Grid().SetRowCount(255);
     SGMapa->SetDefaultColWidth(15);
     SGMapa->SetDefaultRowHeight(15);
     ColourMapCells(*SGMapa);
+    SGMapa->setAccessibleName(QStringLiteral("Mapa"));
 
     EdtMapa = Create<vcl::TEdit>(this, "EdtMapa", 1000, 32, 153, 21);
     EdtMapa->SetText(DefaultMapPath);
@@ -109,14 +134,15 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
 
     BtnNacist = Create<vcl::TButton>(this, "BtnNacist", 1000, 64, 265, 41);
     BtnNacist->SetCaption(QStringLiteral("Načíst"));
-    BtnNacist->setFont(vcl::FontOf(SansSerif, -24));
+    BtnNacist->SetFont(vcl::FontOf(SansSerif, -24));
 
     MemoLegenda = Create<vcl::TMemo>(this, "MemoLegenda", 1000, 112, 265, 97);
     for (const QString& line : Legend)
         MemoLegenda->Lines().Add(line);
     MemoLegenda->SetEnabled(false);
     MemoLegenda->SetColor(vcl::ColorOf(vcl::TSystemColor::Light3D));
-    MemoLegenda->setFont(vcl::FontOf(Monospace, -11));
+    MemoLegenda->SetFont(vcl::FontOf(Monospace, -11));
+    MemoLegenda->SetAccessibleName(Legend.first());
 
     MemoMapa = Create<vcl::TMemo>(this, "MemoMapa", 1184, 8, 41, 17);
     MemoMapa->SetVisible(false);
@@ -125,7 +151,7 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     BtnNajitTrasu = Create<vcl::TButton>(this, "BtnNajitTrasu", 1000, 216, 265, 25);
     BtnNajitTrasu->SetCaption(QStringLiteral("Najít trasu"));
     BtnNajitTrasu->SetEnabled(false);
-    BtnNajitTrasu->setFont(vcl::FontOf(SansSerif, -17));
+    BtnNajitTrasu->SetFont(vcl::FontOf(SansSerif, -17));
 
     SERozmer = Create<vcl::TSpinEdit>(this, "SERozmer", 1088, 256, 49, 22);
     SERozmer->SetMinValue(13);
@@ -142,6 +168,10 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
 
     BtnKrok = Create<vcl::TButton>(this, "BtnKrok", 1016, 336, 75, 25);
     BtnKrok->SetCaption(QStringLiteral("Krok"));
+
+    // Alt with the marked letter of a caption moves to its field, and a screen reader names the field by it.
+    Label1->SetFocusControl(EdtMapa);
+    Label2->SetFocusControl(SERozmer);
 
     OpenDialog1 = new vcl::TOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -160,6 +190,8 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
 
     // Attached after the design text is in place, so that setting it ran no handler.
     EdtMapa->OnChange = [this](vcl::TObject* sender) { EdtMapaChange(sender); };
+    // Enter in the path field loads it, as a click on "Načíst" does (and only while that is enabled).
+    EdtMapa->OnReturn = [this](vcl::TObject*) { BtnNacist->Click(); };
     BtnProch->OnClick = [this](vcl::TObject* sender) { BtnProchClick(sender); };
     BtnNacist->OnClick = [this](vcl::TObject* sender) { BtnNacistClick(sender); };
     BtnNajitTrasu->OnClick = [this](vcl::TObject* sender) { BtnNajitTrasuClick(sender); };
@@ -183,8 +215,11 @@ void TForm1::BtnNacistClick(vcl::TObject*)
     BtnNajitTrasu->SetEnabled(false);
     const BusyCursor busy;
     MemoMapa->Lines().LoadFromFile(EdtMapa->Text());
-    if (map::LoadMapIntoGrid(MemoMapa->Lines(), SGMapa->Grid()))
+    if (map::LoadMapIntoGrid(MemoMapa->Lines(), SGMapa->Grid())) {
         BtnNajitTrasu->SetEnabled(true);
+        // A new map shows no vehicle until its start is found or the vehicle moves on it.
+        SGMapa->SetVehicleCell(std::nullopt);
+    }
 }
 
 void TForm1::BtnNajitTrasuClick(vcl::TObject*)
@@ -192,6 +227,7 @@ void TForm1::BtnNajitTrasuClick(vcl::TObject*)
     if (car::LocateStart(car::Car, SGMapa->Grid())) {
         LblX->SetCaption(QString::number(car::Car.CarX));
         LblY->SetCaption(QString::number(car::Car.CarY));
+        ShowVehicle(*SGMapa);
     }
 }
 
@@ -207,6 +243,8 @@ void TForm1::BtnZmenitClick(vcl::TObject*)
 void TForm1::BtnKrokClick(vcl::TObject*)
 {
     const car::StepOutcome outcome = car::Step(car::Car, SGMapa->Grid(), MemoVystup->Lines());
+    if (outcome == car::StepOutcome::Moved || outcome == car::StepOutcome::Goal)
+        ShowVehicle(*SGMapa);
     if (const char* status = car::StatusText(outcome))
         LblCil->SetCaption(QString::fromUtf8(status));
     if (outcome == car::StepOutcome::Goal)

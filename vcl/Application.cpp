@@ -26,9 +26,10 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    // The standard dialogs speak the language of the desktop, as the rest of its programs do.
+    // The whole interface is Czech, so Qt's own dialogs and menus speak Czech too, whatever the desktop's
+    // language. Only the texts: numbers are still read and written as the desktop's locale has them.
     auto* translator = new QTranslator(this);
-    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (translator->load(QLocale(QLocale::Czech, QLocale::Czechia), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
     else

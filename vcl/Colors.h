@@ -12,4 +12,11 @@ enum class TSystemColor {
 
 QColor ColorOf(TSystemColor color);
 
+// The contrast of two colours as the accessibility guidelines measure it: from 1 (the same) to 21 (black
+// on white), by their relative luminance.
+double ContrastRatio(const QColor& a, const QColor& b);
+
+// `text`, darkened (or, on a dark `background`, lightened) just enough to reach `ratio` against it.
+QColor ReadableOn(const QColor& text, const QColor& background, double ratio);
+
 } // namespace vcl

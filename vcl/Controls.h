@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QFont>
+#include <QString>
 #include <QWidget>
 
 namespace vcl {
@@ -37,6 +38,12 @@ public:
         return this->parentWidget() ? this->isVisibleTo(this->parentWidget()) : this->isVisible();
     }
     void SetVisible(bool visible) { this->setVisible(visible); }
+
+    // The control's own font, instead of its window's.
+    void SetFont(const QFont& font) { this->setFont(font); }
+
+    // What a screen reader calls the control, where nothing it shows names it.
+    void SetAccessibleName(const QString& name) { this->setAccessibleName(name); }
 
     // Pixels, within the parent.
     void SetBounds(int left, int top, int width, int height) { this->setGeometry(left, top, width, height); }

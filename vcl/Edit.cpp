@@ -11,6 +11,7 @@ TEdit::TEdit(QWidget* parent) : TControl<QLineEdit>(parent)
         notifiedText_ = now;
         Dispatch(OnChange, this);
     });
+    connect(this, &QLineEdit::returnPressed, this, [this] { Dispatch(OnReturn, this); });
 }
 
 void TEdit::SetText(const QString& value)

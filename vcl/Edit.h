@@ -17,6 +17,8 @@ public:
 
     // Raised at every real change of the text, typed or set from code.
     TNotifyEvent OnChange;
+    // Raised when the user presses Enter in the field.
+    TNotifyEvent OnReturn;
 
 private:
     QString notifiedText_;

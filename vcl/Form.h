@@ -1,5 +1,9 @@
 #pragma once
 #include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -16,11 +20,30 @@ public:
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
 
     // The window's top left on the screen (frame included, where the desktop draws one) and the size of
-    // the area inside the frame that its controls are laid out in.
-    void SetPosition(int left, int top) { move(left, top); }
-    void SetClientSize(int width, int height) { resize(width, height); }
+    // the area inside the frame that its controls are laid out in. Where the window would not fit into
+    // the screen it opens on (panels left out), it is moved and, if need be, shrunk into it when shown.
+    void SetPosition(int left, int top);
+    void SetClientSize(int width, int height);
+
+    // The control that gives up room when the window has to shrink to fit its screen: it keeps its top
+    // left and loses what the window loses. The other controls keep their places.
+    void SetShrinkingControl(QWidget* control) { shrinking_ = control; }
 
     void SetColor(const QColor& color);
+    // The font of every control without one of its own.
+    void SetFont(const QFont& font) { setFont(font); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FitIntoScreen();
+
+    QPoint designPosition_;
+    QSize designClientSize_;
+    QSize shrinkingDesignSize_;
+    QPointer<QWidget> shrinking_;
+    bool fitted_ = false;
 };
 
 } // namespace vcl

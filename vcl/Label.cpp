@@ -1,5 +1,7 @@
 #include "vcl/Label.h"
 
+#include <algorithm>
+
 #include <QEvent>
 
 namespace vcl {
@@ -13,7 +15,31 @@ TLabel::TLabel(QWidget* parent) : TControl<QLabel>(parent)
 void TLabel::SetCaption(const QString& caption)
 {
     setText(caption);
-    resize(sizeHint());
+    if (!accessibleName().isEmpty())
+        setAccessibleDescription(caption);
+    FitToCaption();
+}
+
+void TLabel::SetFocusControl(QWidget* control)
+{
+    setBuddy(control);
+    // With a focus control the marking "&" is no longer shown, which narrows the caption.
+    FitToCaption();
+}
+
+void TLabel::SetAccessibleName(const QString& name)
+{
+    setAccessibleName(name);
+    setAccessibleDescription(text());
+}
+
+void TLabel::KeepRightOf(TLabel& leader, int gap)
+{
+    leader.follower_ = this;
+    leader_ = &leader;
+    ownLeft_ = x();
+    gap_ = gap;
+    FollowLeader();
 }
 
 void TLabel::changeEvent(QEvent* event)
@@ -21,7 +47,21 @@ void TLabel::changeEvent(QEvent* event)
     TControl<QLabel>::changeEvent(event);
     // A new font changes the text's extent.
     if (event->type() == QEvent::FontChange)
-        resize(sizeHint());
+        FitToCaption();
+}
+
+void TLabel::FitToCaption()
+{
+    resize(sizeHint());
+    if (follower_)
+        follower_->FollowLeader();
+}
+
+void TLabel::FollowLeader()
+{
+    if (!leader_)
+        return;
+    move(std::max(ownLeft_, leader_->x() + leader_->width() + gap_), y());
 }
 
 } // namespace vcl

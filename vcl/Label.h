@@ -1,5 +1,6 @@
 #pragma once
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 
 #include "vcl/Controls.h"
@@ -11,11 +12,32 @@ class TLabel : public TControl<QLabel> {
 public:
     explicit TLabel(QWidget* parent);
 
+    // An "&" marks the letter that Alt takes to the focus control; it is not shown ("&&" shows one "&").
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption);
 
+    // The control this caption names: Alt with the caption's marked letter moves the focus there, and a
+    // screen reader reads the caption as the control's name.
+    void SetFocusControl(QWidget* control);
+
+    // What a screen reader calls this label; what it shows is then read as its description.
+    void SetAccessibleName(const QString& name);
+
+    // Keeps this label where it stands while `leader` (a label on the same line, to its left) ends at least
+    // `gap` pixels before it; where the leader's caption grows longer, this label moves right to keep the gap.
+    void KeepRightOf(TLabel& leader, int gap);
+
 protected:
     void changeEvent(QEvent* event) override;
+
+private:
+    void FitToCaption();
+    void FollowLeader();
+
+    QPointer<TLabel> follower_;
+    QPointer<TLabel> leader_;
+    int ownLeft_ = 0;
+    int gap_ = 0;
 };
 
 } // namespace vcl

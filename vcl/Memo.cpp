@@ -9,6 +9,12 @@
 #include "vcl/Windows1250.h"
 
 namespace vcl {
+namespace {
+
+// What the accessibility guidelines ask of text of ordinary size.
+constexpr double MinimumTextContrast = 4.5;
+
+} // namespace
 
 void TStrings::Add(const QString& line)
 {
@@ -28,10 +34,7 @@ TMemo::TMemo(QWidget* parent) : TControl<QPlainTextEdit>(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(1);
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    // Disabled, the text stays readable: greyed, not faded away.
-    QPalette colors = palette();
-    colors.setColor(QPalette::Disabled, QPalette::Text, ColorOf(TSystemColor::GrayText));
-    setPalette(colors);
+    SetColor(palette().color(QPalette::Active, QPalette::Base));
     // What the user types becomes the lines, as the lines are the store.
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (refreshing_)
@@ -61,6 +64,9 @@ void TMemo::SetColor(const QColor& color)
     QPalette colors = palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         colors.setColor(group, QPalette::Base, color);
+    // Disabled, the text stays readable on this background: greyed, not faded away.
+    colors.setColor(QPalette::Disabled, QPalette::Text,
+                    ReadableOn(ColorOf(TSystemColor::GrayText), color, MinimumTextContrast));
     setPalette(colors);
 }
 

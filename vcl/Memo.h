@@ -32,7 +32,7 @@ public:
     bool WordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
     void SetWordWrap(bool wrap);
 
-    // The background; kept when the memo is disabled.
+    // The background; kept when the memo is disabled, whose greyed text stays readable on it.
     void SetColor(const QColor& color);
 
 protected:

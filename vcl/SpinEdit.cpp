@@ -4,11 +4,27 @@
 #include <climits>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 
 namespace vcl {
+namespace {
+
+bool LeavesForAnotherControl(Qt::FocusReason reason)
+{
+    switch (reason) {
+    case Qt::PopupFocusReason:
+    case Qt::ActiveWindowFocusReason:
+    case Qt::MenuBarFocusReason:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
 
 std::optional<int> IntegerOf(const QString& text)
 {
@@ -130,6 +146,10 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event)
 void TSpinEdit::focusOutEvent(QFocusEvent* event)
 {
     TControl<QAbstractSpinBox>::focusOutEvent(event);
+    // Only leaving for another control of the window counts: the field's own context menu, a menu, or
+    // another window taking the focus leave the typed text for the user to go on with.
+    if (!LeavesForAnotherControl(event->reason()))
+        return;
     // A number out of range is brought to the nearer bound; a text that is no number stays.
     if (const std::optional<int> value = IntegerOf(Text()); value && Clamped(*value) != *value)
         SetValue(*value);

@@ -9,7 +9,8 @@
 namespace vcl {
 
 // A number field with spin buttons. Its value is whatever its text reads as, unclamped; only the spin
-// buttons, the arrow keys and leaving the field bring it into MinValue .. MaxValue.
+// buttons, the arrow keys and leaving the field for another control of its window bring it into
+// MinValue .. MaxValue.
 class TSpinEdit : public TControl<QAbstractSpinBox> {
 public:
     explicit TSpinEdit(QWidget* parent);

@@ -1,26 +1,88 @@
 #include "vcl/StringGrid.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <utility>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 
+#include "vcl/StringGridAccessible.h"
 #include "vcl/Windows1250.h"
 
 namespace vcl {
 namespace {
 
-// Cells larger than this are drawn directly instead of from cached images.
+// Cells larger than this are drawn directly instead of from cached tiles.
 constexpr int MaxCachedCellArea = 256 * 256;
+constexpr int BytesPerPixel = 4;
+// The vehicle's outline, inside its cell.
+constexpr int OutlineWidth = 2;
+
+// Copies one pixel row of `count` whole tiles, side by side, into `line`. With the width known when
+// compiling, each tile's row is a few wide moves instead of a call: that is what keeps a full repaint
+// near the cost of filling the area.
+using CopyTileRows = void (*)(uchar* line, const uchar* const* tiles, int count, qsizetype offset);
+
+template <int Width>
+void CopyTileRowsOf(uchar* line, const uchar* const* tiles, int count, qsizetype offset)
+{
+    constexpr std::size_t bytes = std::size_t{Width} * BytesPerPixel;
+    for (int i = 0; i < count; ++i)
+        std::memcpy(line + i * bytes, tiles[i] + offset, bytes);
+}
+
+template <std::size_t... Widths>
+constexpr std::array<CopyTileRows, sizeof...(Widths)> CopiersFor(std::index_sequence<Widths...>)
+{
+    return {&CopyTileRowsOf<static_cast<int>(Widths)>...};
+}
+
+// Cell sizes up to 64 pixels with their line; larger ones copy with a run-time width.
+constexpr auto Copiers = CopiersFor(std::make_index_sequence<65>{});
+
+void CopyTileRowsAnyWidth(int width, uchar* line, const uchar* const* tiles, int count, qsizetype offset)
+{
+    const std::size_t bytes = std::size_t(width) * BytesPerPixel;
+    for (int i = 0; i < count; ++i)
+        std::memcpy(line + i * bytes, tiles[i] + offset, bytes);
+}
+
+// The image a raster painter writes into, when its pixels can take tiles copied in as they are: four
+// bytes a pixel with the tiles' byte order, no scaling, and an image that nothing else shares.
+QImage* CopyTarget(QPainter& painter, QPoint* origin)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(engine->paintDevice());
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    if (!image->isDetached() || image->devicePixelRatio() != 1)
+        return nullptr;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx())
+        || transform.dy() != std::floor(transform.dy()))
+        return nullptr;
+    *origin = QPoint(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+    return image;
+}
 
 } // namespace
 
 TStringGrid::TStringGrid(QWidget* parent) : TControl<QAbstractScrollArea>(parent)
 {
+    InstallStringGridAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     horizontalScrollBar()->setTracking(true);
@@ -40,9 +102,10 @@ void TStringGrid::SetDefaultColWidth(int width)
     if (width == colWidth_)
         return;
     colWidth_ = width;
-    ForgetCellImages();
+    // The tiles are rebuilt when next painted, so that setting both sizes builds them once.
+    ForgetTiles();
+    UpdateAll();
     UpdateScrollBars();
-    viewport()->update();
 }
 
 void TStringGrid::SetDefaultRowHeight(int height)
@@ -51,9 +114,9 @@ void TStringGrid::SetDefaultRowHeight(int height)
     if (height == rowHeight_)
         return;
     rowHeight_ = height;
-    ForgetCellImages();
+    ForgetTiles();
+    UpdateAll();
     UpdateScrollBars();
-    viewport()->update();
 }
 
 int TStringGrid::LeftCol() const
@@ -64,6 +127,12 @@ int TStringGrid::LeftCol() const
 int TStringGrid::TopRow() const
 {
     return verticalScrollBar()->value();
+}
+
+bool TStringGrid::IsCellFullyVisible(QPoint cell) const
+{
+    return cell.x() >= LeftCol() && cell.x() < LeftCol() + FullyVisibleCols() && cell.y() >= TopRow()
+           && cell.y() < TopRow() + FullyVisibleRows();
 }
 
 QRect TStringGrid::Selection() const
@@ -77,11 +146,62 @@ QRect TStringGrid::CellRect(int col, int row) const
     return QRect((col - LeftCol()) * PitchX(), (row - TopRow()) * PitchY(), colWidth_, rowHeight_);
 }
 
+std::optional<QPoint> TStringGrid::CellUnder(QPoint position) const
+{
+    if (!viewport()->rect().contains(position))
+        return std::nullopt;
+    const QPoint cell(LeftCol() + position.x() / PitchX(), TopRow() + position.y() / PitchY());
+    if (!IsInGrid(cell) || !CellRect(cell.x(), cell.y()).contains(position))
+        return std::nullopt;
+    return cell;
+}
+
 void TStringGrid::SetCellColors(char c, const QColor& background, const QColor& text)
 {
     cellColors_[static_cast<unsigned char>(c)] = CellColors{background, text};
-    ForgetCellImages();
-    viewport()->update();
+    ForgetTiles();
+    UpdateAll();
+}
+
+TStringGrid::CellColors TStringGrid::ColorsOf(char c) const
+{
+    if (const auto& colors = cellColors_[static_cast<unsigned char>(c)])
+        return *colors;
+    return CellColors{palette().color(QPalette::Base), palette().color(QPalette::Text)};
+}
+
+void TStringGrid::SetVehicleCell(std::optional<QPoint> cell)
+{
+    if (cell && !IsInGrid(*cell))
+        cell.reset();
+    if (cell == vehicle_)
+        return;
+    if (vehicle_)
+        UpdateCells(QRect(*vehicle_, QSize(1, 1)));
+    vehicle_ = cell;
+    if (!vehicle_)
+        return;
+    UpdateCells(QRect(*vehicle_, QSize(1, 1)));
+    ScrollIntoView(*vehicle_);
+    vehicleMovedLast_ = true;
+    AnnounceFocusedCell(*this, *vehicle_);
+}
+
+QColor TStringGrid::VehicleOutlineColor() const
+{
+    return vehicleOutline_.isValid() ? vehicleOutline_ : palette().color(QPalette::Text);
+}
+
+void TStringGrid::SetVehicleOutlineColor(const QColor& color)
+{
+    vehicleOutline_ = color;
+    if (vehicle_)
+        UpdateCells(QRect(*vehicle_, QSize(1, 1)));
+}
+
+bool TStringGrid::IsInGrid(QPoint cell) const
+{
+    return cell.x() >= 0 && cell.y() >= 0 && cell.x() < grid_.ColCount() && cell.y() < grid_.RowCount();
 }
 
 int TStringGrid::FullyVisibleCols() const
@@ -134,13 +254,17 @@ void TStringGrid::GridResized()
     const QPoint last(grid_.ColCount() - 1, grid_.RowCount() - 1);
     anchor_ = QPoint(std::min(anchor_.x(), last.x()), std::min(anchor_.y(), last.y()));
     current_ = QPoint(std::min(current_.x(), last.x()), std::min(current_.y(), last.y()));
+    if (vehicle_ && !IsInGrid(*vehicle_))
+        vehicle_.reset();
+    UpdateAll();
     UpdateScrollBars();
-    viewport()->update();
+    AnnounceTableReset(*this);
 }
 
 void TStringGrid::CellsChanged(int col, int row, int count)
 {
     UpdateCells(QRect(col, row, count, 1));
+    AnnounceCellsChanged(*this, QRect(col, row, count, 1));
 }
 
 void TStringGrid::UpdateCells(const QRect& cells)
@@ -152,6 +276,12 @@ void TStringGrid::UpdateCells(const QRect& cells)
         return;
     const QRect first = CellRect(dirty.left(), dirty.top());
     viewport()->update(first.x(), first.y(), dirty.width() * PitchX(), dirty.height() * PitchY());
+}
+
+void TStringGrid::UpdateAll()
+{
+    repaintingAll_ = true;
+    viewport()->update();
 }
 
 QPoint TStringGrid::CellAt(QPoint position) const
@@ -166,12 +296,17 @@ void TStringGrid::MoveCurrent(QPoint cell, bool extend)
     cell.setX(std::clamp(cell.x(), 0, grid_.ColCount() - 1));
     cell.setY(std::clamp(cell.y(), 0, grid_.RowCount() - 1));
     const QRect before = Selection();
+    const QPoint previous = current_;
     current_ = cell;
     if (!extend)
         anchor_ = cell;
     UpdateCells(before);
     UpdateCells(Selection());
     ScrollIntoView(cell);
+    if (current_ != previous)
+        vehicleMovedLast_ = false;
+    if (hasFocus() && current_ != previous)
+        AnnounceFocusedCell(*this, current_);
 }
 
 void TStringGrid::ScrollIntoView(QPoint cell)
@@ -188,80 +323,225 @@ void TStringGrid::ScrollIntoView(QPoint cell)
         vertical->setValue(cell.y() - FullyVisibleRows() + 1);
 }
 
-TStringGrid::CellColors TStringGrid::ColorsOf(unsigned char c) const
+int TStringGrid::ShadeOf(int col, int row, const QRect& selection) const
 {
-    if (cellColors_[c])
-        return *cellColors_[c];
-    return CellColors{palette().color(QPalette::Base), palette().color(QPalette::Text)};
+    if (!selection.contains(col, row))
+        return 0;
+    // The current cell stays unshaded: it is shown by its focus frame, so that a lone current cell
+    // looks like any other cell of its kind.
+    int shade = QPoint(col, row) == current_ ? 0 : ShadeCell;
+    const bool right = col < selection.right();
+    const bool below = row < selection.bottom();
+    if (right)
+        shade |= ShadeRightLine;
+    if (below)
+        shade |= ShadeBottomLine;
+    if (right && below)
+        shade |= ShadeCorner;
+    return shade;
 }
 
-void TStringGrid::DrawCell(QPainter& painter, const QRect& rect, unsigned char c) const
+void TStringGrid::DrawTile(QPainter& painter, unsigned char c, int shade) const
 {
-    const CellColors colors = ColorsOf(c);
-    painter.fillRect(rect, colors.background);
-    if (c < 0x20)
-        return;
-    painter.setPen(colors.text);
-    painter.setFont(font());
-    painter.drawText(rect, Qt::AlignCenter, QString(FromWindows1250(c)));
-}
-
-const QPixmap& TStringGrid::CellImage(unsigned char c)
-{
-    QPixmap& image = cellImages_[c];
-    if (image.isNull()) {
-        const qreal ratio = viewport()->devicePixelRatioF();
-        image = QPixmap(qRound(colWidth_ * ratio), qRound(rowHeight_ * ratio));
-        image.setDevicePixelRatio(ratio);
-        QPainter painter(&image);
-        DrawCell(painter, QRect(0, 0, colWidth_, rowHeight_), c);
+    const CellColors colors = ColorsOf(static_cast<char>(c));
+    const QRect cell(0, 0, colWidth_, rowHeight_);
+    painter.fillRect(cell, colors.background);
+    if (c >= 0x20 && !cell.isEmpty()) {
+        painter.save();
+        painter.setClipRect(cell);
+        painter.setPen(colors.text);
+        painter.setFont(font());
+        painter.drawText(cell, Qt::AlignCenter, QString(FromWindows1250(c)));
+        painter.restore();
     }
-    return image;
+    const QColor line = palette().color(QPalette::Mid);
+    painter.fillRect(QRect(colWidth_, 0, LineWidth, PitchY()), line);
+    painter.fillRect(QRect(0, rowHeight_, colWidth_, LineWidth), line);
+    if (shade == 0)
+        return;
+    QColor highlight = palette().color(QPalette::Highlight);
+    highlight.setAlpha(96);
+    if (shade & ShadeCell)
+        painter.fillRect(cell, highlight);
+    if (shade & ShadeRightLine)
+        painter.fillRect(QRect(colWidth_, 0, LineWidth, rowHeight_), highlight);
+    if (shade & ShadeBottomLine)
+        painter.fillRect(QRect(0, rowHeight_, colWidth_, LineWidth), highlight);
+    if (shade & ShadeCorner)
+        painter.fillRect(QRect(colWidth_, rowHeight_, LineWidth, LineWidth), highlight);
 }
 
-void TStringGrid::ForgetCellImages()
+const QImage& TStringGrid::Tile(unsigned char c, int shade)
 {
-    for (QPixmap& image : cellImages_)
-        image = QPixmap();
+    const std::size_t index = static_cast<std::size_t>(c) * ShadeCount + static_cast<std::size_t>(shade);
+    QImage& tile = tiles_[index];
+    if (tile.isNull()) {
+        tile = QImage(qRound(PitchX() * tileRatio_), qRound(PitchY() * tileRatio_), QImage::Format_RGB32);
+        tile.setDevicePixelRatio(tileRatio_);
+        {
+            QPainter painter(&tile);
+            DrawTile(painter, c, shade);
+        }
+        tileBits_[index] = tile.constBits();
+        builtTiles_.push_back(index);
+    }
+    return tile;
+}
+
+void TStringGrid::ForgetTiles()
+{
+    for (const std::size_t index : builtTiles_) {
+        tiles_[index] = QImage();
+        tileBits_[index] = nullptr;
+    }
+    builtTiles_.clear();
 }
 
 void TStringGrid::paintEvent(QPaintEvent* event)
 {
+    const qreal ratio = viewport()->devicePixelRatioF();
+    if (ratio != tileRatio_) {
+        ForgetTiles();
+        tileRatio_ = ratio;
+    }
+    if (event->rect().contains(viewport()->rect()))
+        repaintingAll_ = false;
     QPainter painter(viewport());
-    const QRect dirty = event->rect();
+    // The map's part of the view; everything right of it and below it is the window's colour.
+    const long long mapWidth = static_cast<long long>(grid_.ColCount() - LeftCol()) * PitchX();
+    const long long mapHeight = static_cast<long long>(grid_.RowCount() - TopRow()) * PitchY();
+    const QRect map(0, 0, static_cast<int>(std::min<long long>(mapWidth, viewport()->width())),
+                    static_cast<int>(std::min<long long>(mapHeight, viewport()->height())));
+    const QColor beyond = palette().color(QPalette::Window);
+    for (const QRect& rect : event->region()) {
+        const QRect cells = rect.intersected(map);
+        if (!cells.isEmpty())
+            PaintCells(painter, cells);
+        for (const QRect& outside : QRegion(rect).subtracted(map))
+            painter.fillRect(outside, beyond);
+    }
+    PaintOverlays(painter, event->rect());
+}
+
+void TStringGrid::PaintCells(QPainter& painter, const QRect& area)
+{
+    if (colWidth_ * rowHeight_ > MaxCachedCellArea) {
+        const QRect selection = Selection();
+        const int left = LeftCol();
+        const int top = TopRow();
+        for (int row = top + area.top() / PitchY(); row <= top + area.bottom() / PitchY(); ++row) {
+            for (int col = left + area.left() / PitchX(); col <= left + area.right() / PitchX(); ++col) {
+                painter.save();
+                painter.translate((col - left) * PitchX(), (row - top) * PitchY());
+                DrawTile(painter, static_cast<unsigned char>(grid_.CharAt(col, row)), ShadeOf(col, row, selection));
+                painter.restore();
+            }
+        }
+        return;
+    }
+    if (!CopyCellsInto(painter, area))
+        DrawCellsWithPainter(painter, area);
+}
+
+bool TStringGrid::CopyCellsInto(QPainter& painter, const QRect& area)
+{
+    QPoint origin;
+    QImage* target = CopyTarget(painter, &origin);
+    if (!target || tileRatio_ != 1)
+        return false;
+    // Only where the painter may paint: the region being repainted, less what covers this widget.
+    QRegion allowed = QRegion(area.translated(origin)).intersected(target->rect());
+    const QRegion clip = painter.paintEngine()->systemClip();
+    if (!clip.isEmpty())
+        allowed = allowed.intersected(clip);
+
+    const QRect selection = Selection();
     const int left = LeftCol();
     const int top = TopRow();
-    const int lastCol = std::min(grid_.ColCount() - 1, left + dirty.right() / PitchX());
-    const int lastRow = std::min(grid_.RowCount() - 1, top + dirty.bottom() / PitchY());
-    const int firstCol = left + std::max(dirty.left(), 0) / PitchX();
-    const int firstRow = top + std::max(dirty.top(), 0) / PitchY();
-
-    // Beyond the map, then the lines, which show through the one-pixel gaps the cells leave.
-    painter.fillRect(dirty, palette().color(QPalette::Window));
-    const QRect cellArea(0, 0, (lastCol - left + 1) * PitchX(), (lastRow - top + 1) * PitchY());
-    painter.fillRect(cellArea.intersected(dirty), palette().color(QPalette::Mid));
-
-    const bool cached = colWidth_ * rowHeight_ <= MaxCachedCellArea;
-    for (int row = firstRow; row <= lastRow; ++row) {
-        const int y = (row - top) * PitchY();
-        for (int col = firstCol; col <= lastCol; ++col) {
-            const int x = (col - left) * PitchX();
-            const auto c = static_cast<unsigned char>(grid_.CharAt(col, row));
-            if (cached)
-                painter.drawPixmap(x, y, CellImage(c));
-            else
-                DrawCell(painter, QRect(x, y, colWidth_, rowHeight_), c);
+    const int pitchX = PitchX();
+    const int pitchY = PitchY();
+    const CopyTileRows copyWhole = pitchX < static_cast<int>(Copiers.size()) ? Copiers[pitchX] : nullptr;
+    uchar* bits = target->bits();
+    const qsizetype stride = target->bytesPerLine();
+    // Every tile has the same size and format, so the same line length.
+    const qsizetype tileStride = Tile(0, 0).bytesPerLine();
+    for (const QRect& device : allowed) {
+        const QRect rect = device.translated(-origin);
+        const int firstViewCol = rect.left() / pitchX;
+        const int lastViewCol = rect.right() / pitchX;
+        rowTiles_.resize(static_cast<std::size_t>(lastViewCol - firstViewCol + 1));
+        for (int viewRow = rect.top() / pitchY; viewRow <= rect.bottom() / pitchY; ++viewRow) {
+            const int row = top + viewRow;
+            const bool rowSelected = row >= selection.top() && row <= selection.bottom();
+            for (int i = 0; i < static_cast<int>(rowTiles_.size()); ++i) {
+                const int col = left + firstViewCol + i;
+                const auto c = static_cast<unsigned char>(grid_.CharAt(col, row));
+                const int shade = rowSelected ? ShadeOf(col, row, selection) : 0;
+                const uchar* built = tileBits_[static_cast<std::size_t>(c) * ShadeCount + static_cast<std::size_t>(shade)];
+                rowTiles_[static_cast<std::size_t>(i)] = built ? built : Tile(c, shade).constBits();
+            }
+            const int cellTop = viewRow * pitchY;
+            const int yFrom = std::max(rect.top(), cellTop);
+            const int yTo = std::min(rect.bottom(), cellTop + pitchY - 1);
+            for (int y = yFrom; y <= yTo; ++y) {
+                uchar* line = bits + (origin.y() + y) * stride + origin.x() * BytesPerPixel;
+                const qsizetype offset = (y - cellTop) * tileStride;
+                // A part of the first tile, the whole tiles, a part of the last one.
+                int x = rect.left();
+                const int xEnd = rect.right() + 1;
+                const uchar* const* tiles = rowTiles_.data();
+                const int firstCellX = firstViewCol * pitchX;
+                if (x > firstCellX || xEnd < firstCellX + pitchX) {
+                    const int width = std::min(xEnd, firstCellX + pitchX) - x;
+                    std::memcpy(line + x * BytesPerPixel, tiles[0] + offset + (x - firstCellX) * BytesPerPixel,
+                                std::size_t(width) * BytesPerPixel);
+                    x += width;
+                    ++tiles;
+                }
+                const int whole = (xEnd - x) / pitchX;
+                if (copyWhole)
+                    copyWhole(line + x * BytesPerPixel, tiles, whole, offset);
+                else
+                    CopyTileRowsAnyWidth(pitchX, line + x * BytesPerPixel, tiles, whole, offset);
+                x += whole * pitchX;
+                tiles += whole;
+                if (x < xEnd)
+                    std::memcpy(line + x * BytesPerPixel, *tiles + offset, std::size_t(xEnd - x) * BytesPerPixel);
+            }
         }
     }
+    return true;
+}
 
-    const QRect selected = Selection().intersected(QRect(firstCol, firstRow, lastCol - firstCol + 1, lastRow - firstRow + 1));
-    if (!selected.isEmpty()) {
-        QColor highlight = palette().color(QPalette::Highlight);
-        highlight.setAlpha(96);
-        const QRect first = CellRect(selected.left(), selected.top());
-        painter.fillRect(QRect(first.x(), first.y(), selected.width() * PitchX() - LineWidth,
-                               selected.height() * PitchY() - LineWidth),
-                         highlight);
+void TStringGrid::DrawCellsWithPainter(QPainter& painter, const QRect& area)
+{
+    const QRect selection = Selection();
+    const int left = LeftCol();
+    const int top = TopRow();
+    for (int row = top + area.top() / PitchY(); row <= top + area.bottom() / PitchY(); ++row) {
+        const int y = (row - top) * PitchY();
+        for (int col = left + area.left() / PitchX(); col <= left + area.right() / PitchX(); ++col) {
+            const int x = (col - left) * PitchX();
+            painter.drawImage(QPoint(x, y),
+                              Tile(static_cast<unsigned char>(grid_.CharAt(col, row)), ShadeOf(col, row, selection)));
+        }
+    }
+}
+
+void TStringGrid::PaintOverlays(QPainter& painter, const QRect& area) const
+{
+    if (vehicle_ && IsInGrid(*vehicle_)) {
+        const QRect cell = CellRect(vehicle_->x(), vehicle_->y());
+        if (cell.intersects(area)) {
+            const QColor color = VehicleOutlineColor();
+            if (cell.width() <= 2 * OutlineWidth || cell.height() <= 2 * OutlineWidth) {
+                painter.fillRect(cell, color);
+            } else {
+                const QRect inner = cell.adjusted(OutlineWidth, OutlineWidth, -OutlineWidth, -OutlineWidth);
+                for (const QRect& part : QRegion(cell).subtracted(inner))
+                    painter.fillRect(part, color);
+            }
+        }
     }
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
@@ -281,9 +561,18 @@ void TStringGrid::changeEvent(QEvent* event)
     TControl<QAbstractScrollArea>::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
         || event->type() == QEvent::StyleChange) {
-        ForgetCellImages();
-        viewport()->update();
+        ForgetTiles();
+        UpdateAll();
     }
+}
+
+void TStringGrid::scrollContentsBy(int dx, int dy)
+{
+    // The pixels that stay in view move; only the cells scrolled in are painted.
+    if (repaintingAll_)
+        viewport()->update();
+    else
+        viewport()->scroll(dx * PitchX(), dy * PitchY());
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent* event)
@@ -357,6 +646,8 @@ void TStringGrid::focusInEvent(QFocusEvent* event)
 {
     TControl<QAbstractScrollArea>::focusInEvent(event);
     UpdateCells(QRect(current_, current_));
+    vehicleMovedLast_ = false;
+    AnnounceFocusedCell(*this, current_);
 }
 
 void TStringGrid::focusOutEvent(QFocusEvent* event)

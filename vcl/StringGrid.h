@@ -1,12 +1,12 @@
 #pragma once
 // A grid of one-character cells over a map::Grid, which is its only store. It paints only the cells in
 // view, reading the store as it goes, so a grid of a million cells costs no more than one of a hundred.
-#include <array>
 #include <optional>
+#include <vector>
 
 #include <QAbstractScrollArea>
 #include <QColor>
-#include <QPixmap>
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 
@@ -18,8 +18,14 @@ namespace vcl {
 // Every cell DefaultColWidth x DefaultRowHeight pixels with a one-pixel line to its right and below; no
 // fixed rows or columns, no editing. The mouse selects a block of cells; the keys move the current cell.
 // The view scrolls by whole cells and follows the scroll bar's thumb while it is dragged.
+// To assistive technology the grid is a table of cells (see StringGridAccessible.h).
 class TStringGrid : public TControl<QAbstractScrollArea>, private map::GridListener {
 public:
+    struct CellColors {
+        QColor background;
+        QColor text;
+    };
+
     explicit TStringGrid(QWidget* parent);
     ~TStringGrid() override;
     TStringGrid(const TStringGrid&) = delete;
@@ -37,6 +43,8 @@ public:
     // The first column and row in view.
     int LeftCol() const;
     int TopRow() const;
+    // Whether the whole cell lies in the viewport.
+    bool IsCellFullyVisible(QPoint cell) const;
 
     // The selected block: x and y are columns and rows. The current cell is one of its corners.
     QRect Selection() const;
@@ -44,14 +52,28 @@ public:
 
     // The cell's rectangle within the viewport, lines excluded; it may lie outside the view.
     QRect CellRect(int col, int row) const;
+    // The cell under a viewport position, if one lies there in view (not a line, not beyond the map).
+    std::optional<QPoint> CellUnder(QPoint position) const;
 
     // How a cell holding `c` is drawn; cells without colours of their own use the palette's.
     void SetCellColors(char c, const QColor& background, const QColor& text);
+    CellColors ColorsOf(char c) const;
+
+    // The cell the vehicle stands on (x column, y row), outlined on top of its cell; std::nullopt or a
+    // cell outside the grid for none. A new cell is scrolled into view as little as needed.
+    void SetVehicleCell(std::optional<QPoint> cell);
+    std::optional<QPoint> VehicleCell() const { return vehicle_; }
+    // Whether the vehicle moved since the current cell last did.
+    bool VehicleMovedLast() const { return vehicleMovedLast_; }
+    // The palette's text colour until set.
+    QColor VehicleOutlineColor() const;
+    void SetVehicleOutlineColor(const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -60,16 +82,12 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    struct CellColors {
-        QColor background;
-        QColor text;
-    };
-
     void GridResized() override;
     void CellsChanged(int col, int row, int count) override;
 
     int PitchX() const { return colWidth_ + LineWidth; }
     int PitchY() const { return rowHeight_ + LineWidth; }
+    bool IsInGrid(QPoint cell) const;
     // How many whole columns (rows) the viewport shows; at least 1.
     int FullyVisibleCols() const;
     int FullyVisibleRows() const;
@@ -79,11 +97,20 @@ private:
     void MoveCurrent(QPoint cell, bool extend);
     void ScrollIntoView(QPoint cell);
     void UpdateCells(const QRect& cells);
+    void UpdateAll();
 
-    CellColors ColorsOf(unsigned char c) const;
-    void DrawCell(QPainter& painter, const QRect& rect, unsigned char c) const;
-    const QPixmap& CellImage(unsigned char c);
-    void ForgetCellImages();
+    // A tile is a cell with the line to its right and below, so that tiles side by side cover the map's
+    // area exactly once. Its selection shading depends on which of its parts lie inside the block.
+    enum TileShade { ShadeCell = 1, ShadeRightLine = 2, ShadeBottomLine = 4, ShadeCorner = 8, ShadeCount = 16 };
+    int ShadeOf(int col, int row, const QRect& selection) const;
+    const QImage& Tile(unsigned char c, int shade);
+    void DrawTile(QPainter& painter, unsigned char c, int shade) const;
+    void ForgetTiles();
+    // Paints `area` (viewport pixels, inside the map's part of the view) with tiles.
+    void PaintCells(QPainter& painter, const QRect& area);
+    bool CopyCellsInto(QPainter& painter, const QRect& area);
+    void DrawCellsWithPainter(QPainter& painter, const QRect& area);
+    void PaintOverlays(QPainter& painter, const QRect& area) const;
 
     static constexpr int LineWidth = 1;
 
@@ -93,8 +120,20 @@ private:
     QPoint anchor_{0, 0};
     QPoint current_{0, 0};
     bool selecting_ = false;
-    std::array<std::optional<CellColors>, 256> cellColors_{};
-    std::array<QPixmap, 256> cellImages_{};
+    std::optional<QPoint> vehicle_;
+    bool vehicleMovedLast_ = false;
+    QColor vehicleOutline_;
+    std::vector<std::optional<CellColors>> cellColors_ = std::vector<std::optional<CellColors>>(256);
+    // 256 characters x ShadeCount shades, built when first painted; beside them their pixels, for the
+    // copy loop, which looks one up for every cell it paints.
+    std::vector<QImage> tiles_ = std::vector<QImage>(256 * ShadeCount);
+    std::vector<const uchar*> tileBits_ = std::vector<const uchar*>(256 * ShadeCount);
+    std::vector<std::size_t> builtTiles_;
+    // Set while the whole view waits to be painted anew: moving its pixels then would be wasted.
+    bool repaintingAll_ = false;
+    qreal tileRatio_ = 1;
+    // Scratch for one painted row of tiles, kept to save an allocation per row.
+    std::vector<const uchar*> rowTiles_;
 };
 
 } // namespace vcl

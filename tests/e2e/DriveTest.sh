@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end: the built program in a real X server, driven as a user drives it. Types the map's path,
-# loads it, locates the start, steps four times to the goal, and checks the drive log it wrote.
+# loads it, locates the start, steps four times to the goal (a click, then Enter three times), and
+# checks the drive log it wrote.
 #   DriveTest.sh <trasobot executable>
 set -euo pipefail
 program=$(realpath "$1")
@@ -22,9 +23,9 @@ xdotool key --window "$WINDOW" ctrl+a
 xdotool type --window "$WINDOW" --delay 10 "$work/mapa.txt"
 Click 1132 84                                  # "Načíst"
 Click 1132 228                                 # "Najít trasu"
-for _ in 1 2 3 4; do
-    Click 1053 348                             # "Krok"
-done
+Click 1053 348                                 # "Krok", which takes the focus
+# Three quick presses of Enter on the focused button are three more moves.
+xdotool key --window "$WINDOW" --delay 20 Return Return Return
 
 expected=$(printf '1,1\r\n1,-1\r\n1,0\r\n1,-1\r\n' | od -An -tx1)
 for _ in $(seq 200); do

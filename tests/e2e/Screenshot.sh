@@ -7,16 +7,17 @@ out=$(realpath -m "$2")
 here=$(dirname "$(realpath "$0")")
 source "$here/XSession.sh"
 
+# A folder of maps as an operator keeps them, named in the path field as typed there.
 work="$sessionDir/work"
-mkdir "$work"
-cp "$here/ScreenshotMap.txt" "$work/mapa.txt"
+mkdir -p "$work/mapy"
+cp "$here/ScreenshotMap.txt" "$work/mapy/mapa01.txt"
 
 StartXServer
 cd "$work"
 StartProgram "$program"
 Click 1076 42
 xdotool key --window "$WINDOW" ctrl+a
-xdotool type --window "$WINDOW" --delay 10 "$work/mapa.txt"
+xdotool type --window "$WINDOW" --delay 10 "mapy/mapa01.txt"
 Click 1132 84
 Click 1132 228
 # This map's drive reaches the goal in 26 moves.

@@ -1,10 +1,13 @@
 # Sourced by the end-to-end scripts: a private X server and the program in it, both stopped by their
 # process ids when the script exits, however it exits.
-#   StartXServer            starts Xvfb on a free display; sets DISPLAY
+#   StartXServer [WxH]      starts Xvfb on a free display (1600x1300 unless told); sets DISPLAY
+#   SetWorkArea <x y w h>   the area without panels, as a desktop's panel reserves it (_NET_WORKAREA)
+#   StartWindowManager <n>  starts openbox, keeping n pixels at the bottom free as for a panel
 #   StartProgram <program>  starts it in the current directory; sets WINDOW to its main window's id
 #   Click <x> <y>           clicks at a point of the main window (pixels within it)
 
 xvfbPid=
+wmPid=
 programPid=
 sessionDir=$(mktemp -d)
 
@@ -12,6 +15,10 @@ StopSession() {
     if [ -n "$programPid" ]; then
         kill "$programPid" 2>/dev/null || true
         wait "$programPid" 2>/dev/null || true
+    fi
+    if [ -n "$wmPid" ]; then
+        kill "$wmPid" 2>/dev/null || true
+        wait "$wmPid" 2>/dev/null || true
     fi
     if [ -n "$xvfbPid" ]; then
         kill "$xvfbPid" 2>/dev/null || true
@@ -23,7 +30,10 @@ trap StopSession EXIT
 
 StartXServer() {
     # Xvfb picks a free display itself and writes its number to the descriptor once it takes clients.
-    Xvfb -displayfd 3 -screen 0 1600x1300x24 -nolisten tcp 3>"$sessionDir/display" >"$sessionDir/xvfb.log" 2>&1 &
+    # No reset when the last client leaves, so that what is set on the root window before the program
+    # starts (the free area) stays.
+    Xvfb -displayfd 3 -noreset -screen 0 "${1:-1600x1300}x24" -nolisten tcp \
+        3>"$sessionDir/display" >"$sessionDir/xvfb.log" 2>&1 &
     xvfbPid=$!
     for _ in $(seq 200); do
         [ -s "$sessionDir/display" ] && break
@@ -32,6 +42,26 @@ StartXServer() {
     done
     [ -s "$sessionDir/display" ] || { echo "Xvfb gave no display" >&2; exit 1; }
     export DISPLAY=":$(tr -d '[:space:]' <"$sessionDir/display")"
+}
+
+SetWorkArea() {
+    xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$1, $2, $3, $4"
+}
+
+StartWindowManager() {
+    mkdir -p "$sessionDir/config/openbox"
+    sed -z "s|<margins>.*</margins>|<margins><top>0</top><bottom>$1</bottom><left>0</left><right>0</right></margins>|" \
+        /etc/xdg/openbox/rc.xml >"$sessionDir/config/openbox/rc.xml"
+    XDG_CONFIG_HOME="$sessionDir/config" openbox --sm-disable >"$sessionDir/wm.log" 2>&1 &
+    wmPid=$!
+    # Ready once it has announced itself on the root window.
+    for _ in $(seq 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    cat "$sessionDir/wm.log" >&2
+    echo "the window manager did not start" >&2
+    exit 1
 }
 
 StartProgram() {

@@ -1,14 +1,19 @@
 // The main window driven through its controls, as a user drives it.
 #include <QtTest>
 
+#include <QAccessible>
+
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
@@ -18,6 +23,7 @@
 #include "car/CarState.h"
 #include "WindowSupport.h"
 #include "vcl/Application.h"
+#include "vcl/Colors.h"
 
 using testing_support::CellText;
 using testing_support::TraceOnFailure;
@@ -31,6 +37,21 @@ QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A label's caption as it reads on screen: a marking "&" is not shown, "&&" shows as one.
+QString ShownCaption(const vcl::TLabel& label)
+{
+    if (!label.buddy())
+        return label.Caption();
+    QString shown;
+    const QString caption = label.Caption();
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && ++i == caption.size())
+            break;
+        shown += caption[i];
+    }
+    return shown;
 }
 
 } // namespace
@@ -64,6 +85,24 @@ private slots:
 
     void WorkedExampleThroughTheButtons();
 
+    void EnterOnAFocusedButtonClicksOncePerPress_data();
+    void EnterOnAFocusedButtonClicksOncePerPress();
+    void KeysAndClicksRunInTheOrderTheyCame();
+    void EnterOnBrowseOpensTheDialogOnceAndLeavesTheButtonUp();
+    void CellSizeIsClampedOnlyWhenAnotherControlTakesTheFocus();
+    void EnterInThePathFieldLoadsAsAClickDoes();
+    void PositionCaptionsStayApart_data();
+    void PositionCaptionsStayApart();
+    void StartInTheFarCornerOfTheLargestMapIsReadable();
+    void QtsOwnDialogAndMenusSpeakCzech();
+    void LegendTextIsReadable();
+    void ScreenReadersNameEveryControl_data();
+    void ScreenReadersNameEveryControl();
+    void ScreenReadersHearWhatTheLabelsShow();
+    void CaptionsLeadToTheirFields();
+    void WindowFitsTheScreenItOpensOn_data();
+    void WindowFitsTheScreenItOpensOn();
+
 private:
     // Clicks `button`, expecting the error box; returns it as the user saw it, after pressing OK.
     struct SeenBox {
@@ -76,10 +115,15 @@ private:
     // Runs the browse button; `act` confirms or cancels the dialog.
     void Browse(std::function<void(QFileDialog*)> act);
     int CountChanges();
+    // Loads the worked example and locates its start.
+    void LoadAndLocate(const QTemporaryDir& folder);
+    // From now on, the name of every button whose click handler runs goes into clicks_.
+    void RecordClicks();
 
     TForm1* form_ = nullptr;
     QString startDirectory_;
     int changes_ = 0;
+    QStringList clicks_;
 };
 
 void WindowTest::init()
@@ -183,7 +227,7 @@ void WindowTest::Design()
 
     QString shown;
     if (auto* label = dynamic_cast<vcl::TLabel*>(control)) {
-        shown = label->Caption();
+        shown = ShownCaption(*label);
         // A label is never narrower than its caption.
         QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(shown));
     } else if (auto* button = dynamic_cast<vcl::TButton*>(control)) {
@@ -547,9 +591,445 @@ void WindowTest::WorkedExampleThroughTheButtons()
     QCOMPARE(CellText(*form_, 2, 1), QStringLiteral("."));
 }
 
+void WindowTest::LoadAndLocate(const QTemporaryDir& folder)
+{
+    form_->EdtMapa->SetText(WriteFile(folder, "mapa.txt", WorkedExample));
+    QTest::mouseClick(form_->BtnNacist, Qt::LeftButton);
+    QTest::mouseClick(form_->BtnNajitTrasu, Qt::LeftButton);
+    QCOMPARE(form_->LblX->Caption(), QStringLiteral("2"));
+}
+
+void WindowTest::RecordClicks()
+{
+    clicks_.clear();
+    for (vcl::TButton* button : form_->findChildren<vcl::TButton*>()) {
+        auto handler = button->OnClick;
+        button->OnClick = [this, button, handler](vcl::TObject* sender) {
+            clicks_ << button->objectName();
+            handler(sender);
+        };
+    }
+}
+
+void WindowTest::EnterOnAFocusedButtonClicksOncePerPress_data()
+{
+    // Key events on the focused "Krok", in order: "p" press, "r" auto-repeated press, "u" release; a
+    // leading "k" makes them the keypad's Enter, "s" makes them Space.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("moves");
+    QTest::newRow("one press") << "pu" << 1;
+    QTest::newRow("three quick presses") << "pupupu" << 3;
+    QTest::newRow("held, repeating twice") << "prru" << 3;
+    QTest::newRow("keypad Enter") << "kpupu" << 2;
+    QTest::newRow("Space clicks on release") << "spupu" << 2;
+    QTest::newRow("Space held clicks once") << "sprru" << 1;
+}
+
+void WindowTest::EnterOnAFocusedButtonClicksOncePerPress()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, moves);
+    QTemporaryDir folder;
+    LoadAndLocate(folder);
+    RecordClicks();
+    form_->BtnKrok->setFocus();
+    Qt::Key key = Qt::Key_Return;
+    QString text = QStringLiteral("\r");
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    for (const QChar step : keys) {
+        if (step == QLatin1Char('k')) {
+            key = Qt::Key_Enter;
+            modifiers = Qt::KeypadModifier;
+        } else if (step == QLatin1Char('s')) {
+            key = Qt::Key_Space;
+            text = QStringLiteral(" ");
+        } else {
+            const bool release = step == QLatin1Char('u');
+            QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, key, modifiers, text,
+                            step == QLatin1Char('r'));
+            QApplication::sendEvent(form_->BtnKrok, &event);
+        }
+    }
+    // Every click has run by now, none is still to come.
+    QCOMPARE(form_->MemoVystup->Lines().Count(), std::size_t(moves));
+    QTest::qWait(200);
+    QCOMPARE(clicks_, QStringList(moves, QStringLiteral("BtnKrok")));
+    QVERIFY(!form_->BtnKrok->isDown());
+}
+
+void WindowTest::EnterOnBrowseOpensTheDialogOnceAndLeavesTheButtonUp()
+{
+    RecordClicks();
+    form_->BtnProch->setFocus();
+    bool seen = false;
+    // The key comes up while the dialog is open: the button never hears of it.
+    WhenModal<QFileDialog>(
+        [](QFileDialog* dialog) {
+            QTest::keyRelease(dialog, Qt::Key_Return);
+            dialog->reject();
+        },
+        &seen);
+    QTest::keyPress(form_->BtnProch, Qt::Key_Return);
+    QVERIFY(seen);
+    QTRY_VERIFY(!form_->BtnProch->isDown());
+    QCOMPARE(clicks_, QStringList{"BtnProch"});
+}
+
+void WindowTest::KeysAndClicksRunInTheOrderTheyCame()
+{
+    QTemporaryDir folder;
+    LoadAndLocate(folder);
+    RecordClicks();
+    form_->BtnKrok->setFocus();
+    QTest::keyClick(form_->BtnKrok, Qt::Key_Return);
+    QTest::mouseClick(form_->BtnNajitTrasu, Qt::LeftButton);
+    QTest::qWait(200);
+    QCOMPARE(clicks_, (QStringList{"BtnKrok", "BtnNajitTrasu"}));
+    // The step ran first, then the locate put the vehicle back on the start.
+    QCOMPARE(form_->MemoVystup->Lines().Count(), std::size_t{1});
+    QCOMPARE(car::Car.CarX, 2);
+    QCOMPARE(car::Car.CarY, 3);
+}
+
+void WindowTest::CellSizeIsClampedOnlyWhenAnotherControlTakesTheFocus()
+{
+    vcl::TSpinEdit* spin = form_->SERozmer;
+    QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(5, spin->height() / 2));
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, QStringLiteral("25"));
+
+    // The field's context menu takes the focus while it is open.
+    bool menuSeen = false;
+    QTimer::singleShot(0, this, [&menuSeen] {
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        menuSeen = true;
+        QApplication::activePopupWidget()->close();
+    });
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(5, 5), spin->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(spin, &menuAsked);
+    QVERIFY(menuSeen);
+    QCOMPARE(spin->Text(), QStringLiteral("25"));
+
+    // Another window takes the focus, and gives it back.
+    QWidget other;
+    other.setGeometry(0, 0, 100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!spin->hasFocus());
+    QCOMPARE(spin->Text(), QStringLiteral("25"));
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QTRY_VERIFY(spin->hasFocus());
+    QCOMPARE(spin->Text(), QStringLiteral("25"));
+
+    // Going on to "Změnit" is leaving the field.
+    QTest::mouseClick(form_->BtnZmenit, Qt::LeftButton);
+    QCOMPARE(spin->Text(), QStringLiteral("20"));
+    QCOMPARE(form_->SGMapa->DefaultColWidth(), 20);
+}
+
+void WindowTest::EnterInThePathFieldLoadsAsAClickDoes()
+{
+    QTemporaryDir folder;
+    const QString map = WriteFile(folder, "mapa.txt", WorkedExample);
+    RecordClicks();
+    auto typePathAndPressEnter = [this](const QString& path) {
+        QTest::mouseClick(form_->EdtMapa, Qt::LeftButton);
+        form_->EdtMapa->selectAll();
+        QTest::keyClick(form_->EdtMapa, Qt::Key_Delete);
+        QTest::keyClicks(form_->EdtMapa, path);
+        QTest::keyClick(form_->EdtMapa, Qt::Key_Return);
+    };
+
+    typePathAndPressEnter(map);
+    QCOMPARE(clicks_, QStringList{"BtnNacist"});
+    QCOMPARE(form_->SGMapa->Grid().ColCount(), 12);
+    QVERIFY(form_->BtnNajitTrasu->Enabled());
+
+    // A file that cannot be opened: the same error box as for a click, and the window goes on.
+    const QString missing = folder.filePath(QStringLiteral("chybi.txt"));
+    SeenBox box;
+    bool seen = false;
+    WhenModal<QMessageBox>(
+        [&box](QMessageBox* shown) {
+            box.text = shown->text();
+            box.icon = shown->icon();
+            shown->accept();
+        },
+        &seen);
+    typePathAndPressEnter(missing);
+    QVERIFY(seen);
+    QCOMPARE(box.text, QStringLiteral("Cannot open file ") + missing + QLatin1Char('.'));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY(!form_->BtnNajitTrasu->Enabled());
+
+    // An empty path: "Načíst" is disabled, and Enter does nothing either.
+    clicks_.clear();
+    typePathAndPressEnter(QString());
+    QVERIFY(!form_->BtnNacist->Enabled());
+    QCOMPARE(clicks_, QStringList());
+    QCOMPARE(form_->SGMapa->Grid().ColCount(), 12);
+}
+
+void WindowTest::PositionCaptionsStayApart_data()
+{
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<bool>("asDesigned"); // the captions fit at the design positions
+    QTest::newRow("before a start") << "X" << "Y" << true;
+    QTest::newRow("1, 1") << "1" << "1" << true;
+    QTest::newRow("99, 255") << "99" << "255" << false;
+    QTest::newRow("100, 254") << "100" << "254" << false;
+    QTest::newRow("4095, 254") << "4095" << "254" << false;
+    QTest::newRow("4096, 255") << "4096" << "255" << false;
+    QTest::newRow("smallest 32-bit") << "-2147483648" << "-2147483648" << false;
+    QTest::newRow("largest 32-bit") << "2147483647" << "2147483647" << false;
+}
+
+void WindowTest::PositionCaptionsStayApart()
+{
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(bool, asDesigned);
+    // Long first, then short again: the y comes back to its place.
+    for (const QString& wide : {QStringLiteral("-2147483648"), x}) {
+        form_->LblX->SetCaption(wide);
+        form_->LblY->SetCaption(y);
+    }
+    const QRect lblX = form_->LblX->geometry();
+    const QRect lblY = form_->LblY->geometry();
+    QCOMPARE(lblX.topLeft(), QPoint(1048, 296));
+    QVERIFY(lblX.width() >= form_->LblX->fontMetrics().horizontalAdvance(x));
+    const int gap = lblY.left() - (lblX.right() + 1);
+    QVERIFY2(gap >= 4, qPrintable(QStringLiteral("gap %1").arg(gap)));
+    QCOMPARE(lblY.top(), 296);
+    if (asDesigned)
+        QCOMPARE(lblY.left(), 1064);
+    else
+        QVERIFY(lblY.left() >= 1064);
+    QVERIFY(lblY.right() < form_->width());
+}
+
+void WindowTest::StartInTheFarCornerOfTheLargestMapIsReadable()
+{
+    // 4096 x 255, the start in the top right-hand corner: x = 4096, y = 255.
+    QByteArray bytes;
+    for (int row = 0; row < 255; ++row)
+        bytes += QByteArray(4095, '.') + (row == 0 ? "S" : ".") + "\r\n";
+    QTemporaryDir folder;
+    form_->EdtMapa->SetText(WriteFile(folder, "velka.txt", bytes));
+    QTest::mouseClick(form_->BtnNacist, Qt::LeftButton);
+    QTest::mouseClick(form_->BtnNajitTrasu, Qt::LeftButton);
+    QCOMPARE(form_->LblX->Caption(), QStringLiteral("4096"));
+    QCOMPARE(form_->LblY->Caption(), QStringLiteral("255"));
+    QVERIFY(form_->LblY->x() - (form_->LblX->x() + form_->LblX->width()) >= 4);
+}
+
+void WindowTest::QtsOwnDialogAndMenusSpeakCzech()
+{
+    // The tests run in the C locale: the translation must not depend on the desktop's language.
+    QVERIFY(QLocale().language() != QLocale::Czech);
+
+    const std::unique_ptr<QMenu> menu(form_->EdtMapa->createStandardContextMenu());
+    QStringList menuTexts;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            menuTexts << action->text().section(QLatin1Char('\t'), 0, 0);
+    }
+    for (const char* czech : {"&Zpět", "&Vyjmout", "&Kopírovat", "&Vložit", "Smazat", "Vybrat vše"})
+        QVERIFY2(menuTexts.contains(QString::fromUtf8(czech)), qPrintable(menuTexts.join(QLatin1String(", "))));
+
+    QStringList dialogTexts;
+    Browse([&dialogTexts](QFileDialog* dialog) {
+        for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            dialogTexts << button->text();
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            dialogTexts << label->text();
+        dialog->reject();
+    });
+    for (const char* czech : {"&Otevřít", "Zrušit", "Hledat v:", "Název &souboru:"})
+        QVERIFY2(dialogTexts.contains(QString::fromUtf8(czech)), qPrintable(dialogTexts.join(QLatin1String(", "))));
+}
+
+void WindowTest::LegendTextIsReadable()
+{
+    QVERIFY(!form_->MemoLegenda->Enabled());
+    // As painted: the commonest colour is the background, the darkest the full strokes of the text.
+    const QImage image = form_->MemoLegenda->viewport()->grab().toImage();
+    QHash<QRgb, int> counts;
+    QColor darkest = Qt::white;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            ++counts[pixel.rgb()];
+            if (pixel.lightness() < darkest.lightness())
+                darkest = pixel;
+        }
+    }
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(background))
+            background = it.key();
+    }
+    const double contrast = vcl::ContrastRatio(darkest, QColor(background));
+    QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(darkest.name(), QColor(background).name())
+                                             .arg(contrast, 0, 'f', 2)));
+}
+
+void WindowTest::ScreenReadersNameEveryControl_data()
+{
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Form1") << QAccessible::Window << "Řídící jednotka trasobotu";
+    QTest::newRow("EdtMapa") << QAccessible::EditableText << "Mapa:";
+    QTest::newRow("SERozmer") << QAccessible::SpinBox << "Rozměr políčka";
+    QTest::newRow("BtnProch") << QAccessible::Button << "Procházet...";
+    QTest::newRow("BtnNacist") << QAccessible::Button << "Načíst";
+    QTest::newRow("BtnNajitTrasu") << QAccessible::Button << "Najít trasu";
+    QTest::newRow("BtnZmenit") << QAccessible::Button << "Změnit";
+    QTest::newRow("BtnKrok") << QAccessible::Button << "Krok";
+    QTest::newRow("MemoLegenda") << QAccessible::EditableText << "Legenda";
+    QTest::newRow("Label1") << QAccessible::StaticText << "Mapa:";
+    QTest::newRow("Label2") << QAccessible::StaticText << "Rozměr políčka";
+    QTest::newRow("Label3") << QAccessible::StaticText << "Pozice:";
+    QTest::newRow("LblX") << QAccessible::StaticText << "Pozice x";
+    QTest::newRow("LblY") << QAccessible::StaticText << "Pozice y";
+    QTest::newRow("LblCil") << QAccessible::StaticText << "Stav";
+}
+
+void WindowTest::ScreenReadersNameEveryControl()
+{
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, name);
+    const QString objectName = QString::fromLatin1(QTest::currentDataTag());
+    QObject* control = objectName == form_->objectName() ? form_ : form_->findChild<QWidget*>(objectName);
+    QVERIFY(control);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(accessible && accessible->isValid());
+    QCOMPARE(accessible->role(), role);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+void WindowTest::ScreenReadersHearWhatTheLabelsShow()
+{
+    // A label named for what it stands for still lets the reader hear what it shows.
+    auto description = [](QWidget* label) {
+        return QAccessible::queryAccessibleInterface(label)->text(QAccessible::Description);
+    };
+    QCOMPARE(description(form_->LblX), QStringLiteral("X"));
+    QTemporaryDir folder;
+    LoadAndLocate(folder);
+    QCOMPARE(description(form_->LblX), QStringLiteral("2"));
+    QCOMPARE(description(form_->LblY), QStringLiteral("3"));
+    QCOMPARE(description(form_->LblCil), QString());
+    QTest::mouseClick(form_->BtnKrok, Qt::LeftButton);
+    QCOMPARE(description(form_->LblCil), QStringLiteral("Trasobot je na trase."));
+
+    // The path field and the cell size are labelled by their captions.
+    for (vcl::TLabel* label : {form_->Label1, form_->Label2}) {
+        const TraceOnFailure trace(label->objectName());
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(label->buddy());
+        const auto labels = field->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->object(), label);
+    }
+}
+
+void WindowTest::CaptionsLeadToTheirFields()
+{
+    struct Case {
+        vcl::TLabel* label;
+        Qt::Key key;
+        QWidget* field;
+        const char* shown;
+    };
+    for (const Case& c : {Case{form_->Label1, Qt::Key_M, form_->EdtMapa, "Mapa:"},
+                          Case{form_->Label2, Qt::Key_R, form_->SERozmer, "Rozměr políčka"}}) {
+        const TraceOnFailure trace(c.label->objectName());
+        const QString shown = QString::fromUtf8(c.shown);
+        QCOMPARE(ShownCaption(*c.label), shown);
+        // The "&" takes no room: the label is as wide as the caption it shows, not one character wider.
+        QVERIFY(c.label->width() >= c.label->fontMetrics().horizontalAdvance(shown));
+        QVERIFY(c.label->width() < c.label->fontMetrics().horizontalAdvance(QLatin1Char('&') + shown));
+        form_->BtnKrok->setFocus();
+        QTest::keyClick(form_, c.key, Qt::AltModifier);
+        QVERIFY2(c.field->hasFocus(), c.shown);
+    }
+}
+
+void WindowTest::WindowFitsTheScreenItOpensOn_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("asDesigned");
+    QTest::newRow("1920 x 1200: as designed") << "1920x1200" << true;
+    QTest::newRow("1920 x 1080: moved up") << "1920x1080" << false;
+    QTest::newRow("1366 x 768: moved and shrunk") << "1366x768" << false;
+}
+
+void WindowTest::WindowFitsTheScreenItOpensOn()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, asDesigned);
+    QScreen* target = nullptr;
+    for (QScreen* candidate : QGuiApplication::screens()) {
+        if (candidate->name() == screen)
+            target = candidate;
+    }
+    QVERIFY2(target, "the offscreen platform lacks the screen");
+    const QRect available = target->availableGeometry();
+    TForm1 form;
+    // The design's place on that screen: the window opens there.
+    form.move(QPoint(189, 168) + target->geometry().topLeft());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    auto text = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QVERIFY2(available.contains(form.frameGeometry()),
+             qPrintable(text(form.frameGeometry()) + QStringLiteral(" outside ") + text(available)));
+    if (asDesigned) {
+        QCOMPARE(form.pos(), QPoint(189, 168) + target->geometry().topLeft());
+        QCOMPARE(form.size(), QSize(1271, 969));
+    } else {
+        QVERIFY(form.pos() != QPoint(189, 168) + target->geometry().topLeft());
+    }
+    // The controls stay where they were drawn; the map's area gives up what the window lost.
+    const int lost = 969 - form.height();
+    QCOMPARE(form.width(), 1271);
+    QCOMPARE(form.SGMapa->geometry(), QRect(0, 0, 1001, 969 - lost));
+    QCOMPARE(form.BtnKrok->geometry(), QRect(1016, 336, 75, 25));
+    QCOMPARE(form.LblCil->pos(), QPoint(1016, 384));
+    QVERIFY(form.LblCil->geometry().bottom() < form.height());
+
+    // Resizing moves and resizes no control.
+    const QRect grid = form.SGMapa->geometry();
+    form.resize(form.width() + 50, form.height() + 50);
+    QCOMPARE(form.SGMapa->geometry(), grid);
+    QCOMPARE(form.BtnKrok->geometry(), QRect(1016, 336, 75, 25));
+}
+
+// The screens the offscreen platform is to have: the first, where the window opens, as large as the
+// desktops the design was drawn for; then a laptop's and a full HD one beside it. Written to `folder`.
+QByteArray OffscreenWithScreens(const QTemporaryDir& folder)
+{
+    const QByteArray config = R"({"screens": [
+        {"name": "1920x1200", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "dpr": 1},
+        {"name": "1366x768", "x": 1920, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "dpr": 1},
+        {"name": "1920x1080", "x": 3286, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1}
+    ]})";
+    return "offscreen:configfile=" + QFile::encodeName(WriteFile(folder, "screens.json", config));
+}
+
 int main(int argc, char** argv)
 {
+    const QTemporaryDir platformFolder;
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == QLatin1String("offscreen"))
+        qputenv("QT_QPA_PLATFORM", OffscreenWithScreens(platformFolder));
     vcl::TApplication application(argc, argv);
+    application.Initialize();
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
