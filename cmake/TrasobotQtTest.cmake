@@ -12,8 +12,10 @@ function(trasobot_qt_test name)
   trasobot_warnings(${name})
   if(ARG_GTEST)
     target_link_libraries(${name} PRIVATE GTest::gtest)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}" ${ARG_PROPERTIES})
+    # The discovery hands the properties on through a command line that splits a list value into
+    # several, so the environment comes from `env` in front of the program instead (for the discovery too).
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${environment}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
   else()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}" ${ARG_PROPERTIES})

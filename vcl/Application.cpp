@@ -1,16 +1,104 @@
 #include "vcl/Application.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTranslator>
+
+#include <algorithm>
+#include <climits>
 
 #include "vcl/Controls.h"
 
 namespace vcl {
 
 TApplication* Application = nullptr;
+
+namespace {
+
+// What the box keeps free on the screen around its text: the frame and title, the icon, the margins and
+// the row of buttons.
+constexpr int RoomAroundText = 220;
+// The widest a long message is laid out before it wraps.
+constexpr int WidestText = 600;
+
+// Keeps a window inside its screen's available area. The box is placed over its parent before it takes
+// its final size, which it does while it is being shown, before it appears: each resize moves it back.
+class ScreenClamp : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (window && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && window->screen()) {
+            const QRect available = window->screen()->availableGeometry();
+            const QRect frame = window->frameGeometry();
+            const QPoint offset = window->pos() - frame.topLeft();
+            const int x = std::clamp(frame.x(), available.left(),
+                                     std::max(available.left(), available.right() + 1 - frame.width()));
+            const int y = std::clamp(frame.y(), available.top(),
+                                     std::max(available.top(), available.bottom() + 1 - frame.height()));
+            if (QPoint(x, y) != frame.topLeft())
+                window->move(QPoint(x, y) + offset);
+        }
+        return false;
+    }
+};
+
+// A message longer than the screen can show (a path of thousands of characters) would push the box and
+// its OK button off the screen. Such a message is shown in a scroll area instead, wrapped to the box's
+// width, so that every character of it can still be read. The box keeps its own label with the text,
+// hidden, so that what the box says to whoever asks stays the message.
+void KeepOnScreen(QMessageBox& box)
+{
+    // The box's own label for its text, by the name Qt has always given it.
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const QScreen* screen = box.screen();
+    if (!label || !grid || !screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const int width = std::max(1, std::min(WidestText, available.width() - RoomAroundText));
+    const int highest = std::max(1, available.height() - RoomAroundText);
+    const QRect needed = QFontMetrics(label->font()).boundingRect(QRect(0, 0, width, INT_MAX / 4), Qt::TextWordWrap,
+                                                                  label->text());
+    if (needed.width() <= width && needed.height() <= highest)
+        return;
+
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rowSpan, &columnSpan);
+    label->hide();
+    auto* shown = new QLabel(label->text());
+    shown->setTextFormat(label->textFormat());
+    shown->setTextInteractionFlags(label->textInteractionFlags());
+    shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    shown->setWordWrap(true);
+    // A run of characters without a place to break it scrolls sideways.
+    shown->setMinimumWidth(std::min(needed.width(), QWIDGETSIZE_MAX));
+    auto* area = new QScrollArea(&box);
+    area->setObjectName(QStringLiteral("MessageScroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(shown);
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    area->setMinimumSize(width + bar, std::min(needed.height(), highest) + (needed.width() > width ? bar : 0));
+    area->setMaximumHeight(highest);
+    grid->addWidget(area, row, column, rowSpan, columnSpan);
+    box.installEventFilter(new ScreenClamp(&box));
+}
+
+} // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -62,6 +150,7 @@ void TApplication::ShowException(const std::exception& error)
     QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(QString::fromUtf8(error.what())),
                     QMessageBox::Ok, activeWindow() ? activeWindow() : mainForm_);
     box.setTextFormat(Qt::PlainText);
+    KeepOnScreen(box);
     box.exec();
 }
 

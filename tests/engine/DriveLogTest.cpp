@@ -135,12 +135,12 @@ TEST(DriveLog, AFullDiskReportsAWriteErrorAndKeepsTheOldFile)
     EXPECT_EQ(fs::file_size(folder.Path() / "vystup.txt"), 2000u * 7u);
 }
 
-TEST(DriveLog, AFolderWithoutWritePermissionIsRefused)
+TEST(DriveLog, AWritableFileInAFolderWithoutWritePermissionIsRewrittenInPlace)
 {
     TemporaryFolder folder;
     fs::create_directory(folder.Path() / "locked");
     const fs::path locked = folder.Path() / "locked";
-    folder.Write("locked/vystup.txt", OldFile);
+    folder.Write("locked/vystup.txt", std::string(100, 'z'));
     ::chmod(folder.Path().c_str(), 0755);
     ::chmod(locked.c_str(), 0555);
     ::chmod((locked / "vystup.txt").c_str(), 0666);
@@ -151,8 +151,9 @@ TEST(DriveLog, AFolderWithoutWritePermissionIsRefused)
             return 98;
         return SaveReportingError(LogOf({"1,1"}));
     });
-    EXPECT_EQ(result, CreateFailed);
-    EXPECT_EQ(ReadWholeFile(locked / "vystup.txt"), OldFile);
+    EXPECT_EQ(result, Saved);
+    // Cut to the new length: nothing of the longer old file is left behind the new bytes.
+    EXPECT_EQ(ReadWholeFile(locked / "vystup.txt"), "1,1\r\n");
     EXPECT_EQ(OtherEntries(locked, {"vystup.txt"}), std::vector<std::string>{});
 }
 

@@ -3,11 +3,16 @@
 // with the drive going on from there.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -17,6 +22,8 @@
 
 #include "FaultSupport.h"
 #include "TestSupport.h"
+#include "files/Errors.h"
+#include "files/LocalFile.h"
 #include "map/MapReader.h"
 
 namespace fs = std::filesystem;
@@ -91,6 +98,14 @@ const LoadFault Faults[] = {
      },
      CannotOpen},
     {"directory", [](const fs::path& folder) { return folder.string(); }, CannotOpen},
+    // The part before the NUL names a map that loads; the path as a whole names none. The box shows the
+    // message up to the NUL.
+    {"nul_in_the_path",
+     [](const fs::path& folder) {
+         testing_support::WriteFile(folder / "zvolena.txt", OtherMap);
+         return (folder / "zvolena.txt").string() + std::string(1, '\0') + ".bak";
+     },
+     [](const std::string& path) { return CannotOpen(path.substr(0, path.find('\0'))); }},
     // Any byte value: the text ends at the first NUL, and its lines differ in length.
     {"random_binary",
      [](const fs::path& folder) {
@@ -175,3 +190,254 @@ TEST_P(LoadFaults, KeepTheMapItsMarksAndTheDrive)
 
 INSTANTIATE_TEST_SUITE_P(Faults, LoadFaults, testing::ValuesIn(Faults),
                          [](const testing::TestParamInfo<LoadFault>& param) { return std::string(param.param.name); });
+
+namespace {
+
+// A fresh folder on a tmpfs, removed with everything in it at the end.
+class MemoryFolder {
+public:
+    MemoryFolder()
+    {
+        std::string pattern = "/dev/shm/trasobot-test-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~MemoryFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    MemoryFolder(const MemoryFolder&) = delete;
+    MemoryFolder& operator=(const MemoryFolder&) = delete;
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Another program that holds the file open for writing, as an editor or a copy in progress does, until
+// this object goes.
+class WriterHoldingOpen {
+public:
+    explicit WriterHoldingOpen(const fs::path& file)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+            const char opened = fd >= 0 ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], &opened, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char opened = 'n';
+        open_ = ::read(ready[0], &opened, 1) == 1 && opened == 'y';
+        ::close(ready[0]);
+    }
+    ~WriterHoldingOpen()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    WriterHoldingOpen(const WriterHoldingOpen&) = delete;
+    WriterHoldingOpen& operator=(const WriterHoldingOpen&) = delete;
+    bool Open() const { return open_; }
+
+private:
+    pid_t pid_ = -1;
+    bool open_ = false;
+};
+
+struct LocalLoad {
+    const char* name;
+    bool onTmpfs;
+    bool writerHoldsItOpen;
+    // The map belongs to root and is read by the ordinary user, who can get no lease on it.
+    bool anotherUsersFile;
+    friend void PrintTo(const LocalLoad& load, std::ostream* out) { *out << load.name; }
+};
+
+const LocalLoad LocalLoads[] = {
+    {"on_disk", false, false, false},
+    {"on_tmpfs", true, false, false},
+    {"another_users_file", false, false, true},
+    {"held_open_for_writing_on_disk", false, true, false},
+    {"held_open_for_writing_on_tmpfs", true, true, false},
+};
+
+class LocalLoadsThroughTheWindow : public testing::TestWithParam<LocalLoad> {};
+
+} // namespace
+
+// A map another program is writing is refused as "Cannot open file", the one on screen staying; once the
+// writer is done, and whenever no one writes it, the map loads.
+TEST_P(LocalLoadsThroughTheWindow, RefuseOnlyAFileOpenForWriting)
+{
+    const LocalLoad& load = GetParam();
+    testing_support::TemporaryFolder disk;
+    MemoryFolder memory;
+    if (load.onTmpfs && memory.Path().empty())
+        GTEST_SKIP() << "no tmpfs at /dev/shm";
+    const fs::path folder = load.onTmpfs ? memory.Path() : disk.Path();
+    ::chmod(folder.c_str(), 0755);
+    const fs::path map = folder / "mapa.txt";
+    const fs::path other = folder / "jina.txt";
+    testing_support::WriteFile(map, testing_support::WorkedExampleMap);
+    testing_support::WriteFile(other, OtherMap);
+    ::chmod(other.c_str(), 0644);
+
+    const int result = faults::InChildChecked([&] {
+        if (load.anotherUsersFile) {
+            ASSERT_TRUE(testing_support::BecomeOrdinaryUser());
+        }
+        Window window;
+        ASSERT_EQ(window.Load(map), std::nullopt);
+        ASSERT_EQ(window.LocateAndStep(2), std::nullopt);
+        faults::WindowState before = faults::StateOf(*window);
+        if (load.writerHoldsItOpen) {
+            WriterHoldingOpen writer(other);
+            ASSERT_TRUE(writer.Open());
+            EXPECT_EQ(window.Load(other), CannotOpen(other.string()));
+            before.locateEnabled = false;
+            EXPECT_EQ(faults::StateOf(*window), before);
+        }
+        EXPECT_EQ(window.Load(other), std::nullopt);
+        EXPECT_EQ(testing_support::LinesOf(window->MemoMapa->Lines()),
+                  (std::vector<std::string>{"XXX", "XSX", "XCX"}));
+        EXPECT_TRUE(window->BtnNajitTrasu->Enabled());
+    });
+    EXPECT_EQ(result, 0) << "the checks above, made in the child process, failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LocalLoadsThroughTheWindow, testing::ValuesIn(LocalLoads),
+                         [](const testing::TestParamInfo<LocalLoad>& param) { return std::string(param.param.name); });
+
+namespace {
+
+// A rewrite of the file while it is read, by a program the system cannot hold off: no lease is to be had
+// on another user's file.
+struct Rewrite {
+    const char* name;
+    std::string bytes; // the new content, written from the start of the file
+    bool truncate;
+    friend void PrintTo(const Rewrite& rewrite, std::ostream* out) { *out << rewrite.name; }
+};
+
+const std::string OldRows = std::string(100, 'X') + "\r\n" + std::string(100, '.') + "\r\n";
+
+const Rewrite Rewrites[] = {
+    {"same_length_in_place", std::string(100, ':') + "\r\n", false},
+    {"grown", OldRows + OldRows, true},
+    {"cut_short", "XXX\r\n", true},
+    {"emptied", "", true},
+};
+
+class RewritesDuringTheRead : public testing::TestWithParam<Rewrite> {};
+
+// Waits until the system clock has moved past the file's last change, so that a change now gets a time
+// of its own even where file times are coarse.
+void LetTheFileTimeTick(const fs::path& file)
+{
+    struct stat info {};
+    ::stat(file.c_str(), &info);
+    timespec now {};
+    do {
+        ::usleep(1000);
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec < info.st_ctim.tv_sec ||
+             (now.tv_sec == info.st_ctim.tv_sec && now.tv_nsec <= info.st_ctim.tv_nsec));
+}
+
+} // namespace
+
+TEST_P(RewritesDuringTheRead, FailTheRead)
+{
+    const Rewrite& rewrite = GetParam();
+    testing_support::TemporaryFolder folder;
+    ::chmod(folder.Path().c_str(), 0755);
+    const fs::path file = folder.Write("mapa.txt", OldRows);
+    ::chmod(file.c_str(), 0666);
+
+    const int result = faults::InChildChecked([&] {
+        ASSERT_TRUE(testing_support::BecomeOrdinaryUser());
+        const auto source = files::OpenLocalFile(file.string());
+        char buffer[64];
+        ASSERT_EQ(source->Read(buffer, sizeof buffer), sizeof buffer);
+
+        LetTheFileTimeTick(file);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | (rewrite.truncate ? O_TRUNC : 0));
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, rewrite.bytes.data(), rewrite.bytes.size()), static_cast<ssize_t>(rewrite.bytes.size()));
+        ::close(fd);
+
+        try {
+            while (source->Read(buffer, sizeof buffer) != 0) {
+            }
+            ADD_FAILURE() << "the read went on over the rewrite";
+        } catch (const files::OpenError& error) {
+            EXPECT_STREQ(error.what(), ("Cannot open file " + file.string()).c_str());
+        }
+    });
+    EXPECT_EQ(result, 0) << "the checks above, made in the child process, failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RewritesDuringTheRead, testing::ValuesIn(Rewrites),
+                         [](const testing::TestParamInfo<Rewrite>& param) { return std::string(param.param.name); });
+
+namespace {
+
+// Whether the system is breaking a lease this process holds: a writer waits for it.
+bool MyLeaseIsBreaking()
+{
+    std::ifstream locks("/proc/locks");
+    const std::string holder = " " + std::to_string(::getpid()) + " ";
+    std::string line;
+    while (std::getline(locks, line))
+        if (line.find("LEASE") != std::string::npos && line.find("BREAKING") != std::string::npos &&
+            line.find(holder) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Where the system grants a lease, a writer that opens the map during the read waits until the read is
+// over: the map read is the one that was on disk, and telling the reader does not end the program.
+TEST(LocalFileLease, AWriterThatComesDuringTheReadWaitsForItsEnd)
+{
+    testing_support::TemporaryFolder folder;
+    const fs::path file = folder.Write("mapa.txt", OldRows);
+    const int result = faults::InChildChecked([&] {
+        auto source = files::OpenLocalFile(file.string());
+        std::string read(OldRows.size(), '\0');
+        ASSERT_EQ(source->Read(read.data(), 64), 64u);
+
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            const bool written = fd >= 0 && ::write(fd, "XXX\r\n", 5) == 5;
+            ::_exit(written ? 0 : 1);
+        }
+        bool writerDone = false;
+        while (!MyLeaseIsBreaking() && !writerDone) {
+            writerDone = ::waitpid(writer, nullptr, WNOHANG) == writer;
+            ::usleep(1000);
+        }
+        EXPECT_FALSE(writerDone) << "the writer did not wait for the read";
+        std::size_t got = 64;
+        while (const std::size_t more = source->Read(read.data() + got, read.size() - got))
+            got += more;
+        EXPECT_EQ(read, OldRows);
+        source.reset();
+        int status = 0;
+        if (!writerDone)
+            ::waitpid(writer, &status, 0);
+        EXPECT_EQ(testing_support::ReadWholeFile(file), "XXX\r\n");
+    });
+    EXPECT_EQ(result, 0) << "the checks above, made in the child process, failed";
+}
