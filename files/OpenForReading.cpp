@@ -1,5 +1,6 @@
 #include "files/ByteSource.h"
 #include "files/LocalFile.h"
+#include "files/SharePath.h"
 #include "files/SmbFile.h"
 
 namespace files {

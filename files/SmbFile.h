@@ -1,33 +1,31 @@
 #pragma once
 // Files on a Windows share, read through libsmbclient.
-// A share path is either the Windows form \\host\share\folder\file or the URL smb://host[:port]/share/folder/file.
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "files/ByteSource.h"
 
 namespace files {
 
-// The longest the open, one read or the close waits for a server that does not answer (also one that
-// never accepts the connection), in milliseconds. Looking the server's name up is not counted.
-inline constexpr int ShareTimeoutMs = 5000;
-
-// True when OpenForReading sends `path` to a share: it starts with two backslashes or with smb://
-// (the scheme in any case). Every other path is a local one.
-bool IsSharePath(std::string_view path);
-
-// The smb:// URL libsmbclient is given for a share path that names a file: a host, an optional port
-// (1 to 65535, URL form only), a share and at least one name below it, none of them empty. Names of the
-// URL form are percent-decoded first; every byte other than A-Z a-z 0-9 - . _ ~ is percent-encoded, so
-// spaces, UTF-8 letters and the characters libsmbclient reads as syntax (% ? @ : ;) stay names.
-// nullopt for anything else, including a URL with user information (credentials never come from a path).
-std::optional<std::string> ShareFileUrl(std::string_view path);
+// A share server is given up when it has said nothing for this long on the load's connections (also one
+// that never accepts the connection), in milliseconds; a server that answers slowly is waited for.
+inline constexpr int ShareSilenceMs = 5000;
+// No load from a share (open, reads and close) takes longer than this, in milliseconds, however steadily
+// the server answers. Looking the server's name up comes on top.
+inline constexpr int ShareLoadLimitMs = 30000;
 
 // Opens a regular file on a share for reading, sharing it for reading only. Logs on with the user's
-// Kerberos ticket when one exists, else as guest or anonymous, as the server allows; never asks for a
+// Kerberos ticket when one exists, else as guest or anonymously, as the server allows; never asks for a
 // password. Every failure, now or in a later Read, throws OpenError(path) with `path` exactly as given.
+// `path` is a share path (see SharePath.h).
+//
+// The connection and logon to a server are kept for the rest of the run, so a repeat load from the
+// same server (and user name) goes over them; one that the server has closed since is made anew. After
+// a load that failed or was given up, the next load from that server starts afresh.
 std::unique_ptr<ByteSource> OpenShareFile(const std::string& path);
+
+// Closes every kept connection: the next load from a share connects afresh and reads the user's client
+// configuration again.
+void CloseShareConnections();
 
 } // namespace files

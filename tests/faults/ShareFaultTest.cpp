@@ -1,5 +1,7 @@
-// A map on a share whose server dies, or falls silent, while the window reads it: the load must end in
-// "Cannot open file ..." within the share timeout, and the window must go on as before the click.
+// A map on a share whose server dies, falls silent or answers slowly while the window reads it. A server
+// that answers, however slowly, is waited for; one that says nothing for the silence bound is given up,
+// and so is any load that reaches the load limit. A load given up ends in "Cannot open file ..." and
+// the window goes on as before the click.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,16 +28,22 @@ using share_testing::SilentServer;
 
 namespace {
 
-enum class ShareFault { KilledInTheMiddleOfTheRead, SilentInTheMiddleOfTheRead, SilentFromTheStart };
+using std::chrono::milliseconds;
+
+enum class ShareFault { KilledInTheMiddleOfTheRead, SilentInTheMiddleOfTheRead, SilentFromTheStart, TricklingForever };
+
+constexpr milliseconds Silence(files::ShareSilenceMs);
+constexpr milliseconds LoadLimit(files::ShareLoadLimitMs);
+// How late the watchdog may notice: it looks a few times a second, and tearing down takes a moment.
+constexpr milliseconds Late(3000);
 
 struct ShareFaultCase {
     const char* name;
     ShareFault fault;
+    milliseconds notBefore; // the load must not be given up earlier
+    milliseconds before;    // a load that takes longer has hung on the server
     friend void PrintTo(const ShareFaultCase& c, std::ostream* out) { *out << c.name; }
 };
-
-// Comfortably more than a share timeout: a load that takes longer has hung on the server.
-constexpr auto Hung = std::chrono::milliseconds(2 * files::ShareTimeoutMs);
 // The fault strikes once this much of the file has come over the wire.
 constexpr std::size_t StrikeAfter = 1u << 20;
 
@@ -96,6 +104,12 @@ TEST_P(ShareFaults, EndInCannotOpenWithinTheTimeoutAndTheWindowGoesOn)
         silent = std::make_unique<SilentServer>(true);
         path = Url(silent->Port(), "soutez/mapa01.txt");
         break;
+    case ShareFault::TricklingForever:
+        // A few bytes every 100 ms: never silent, and the file would take days.
+        relay = std::make_unique<Relay>(server->Port(), Relay::Fault::None, 0,
+                                        Relay::Pace{milliseconds(0), 64, milliseconds(100)});
+        path = Url(relay->Port(), "soutez/velka.txt");
+        break;
     }
 
     const auto start = std::chrono::steady_clock::now();
@@ -109,8 +123,9 @@ TEST_P(ShareFaults, EndInCannotOpenWithinTheTimeoutAndTheWindowGoesOn)
         std::cout << ", " << relay->BytesFromTarget() << " bytes of the file's 15 MiB across";
     std::cout << "\n";
     EXPECT_EQ(error, QStringLiteral("Cannot open file ") + QString::fromStdString(path) + QLatin1Char('.'));
-    EXPECT_LT(waited, Hung);
-    if (relay) {
+    EXPECT_GE(waited, GetParam().notBefore);
+    EXPECT_LT(waited, GetParam().before);
+    if (relay && GetParam().fault != ShareFault::TricklingForever) {
         // The fault struck in the middle of the file, not before it or after it.
         EXPECT_GE(relay->BytesFromTarget(), StrikeAfter);
         EXPECT_LT(relay->BytesFromTarget(), 15u << 20);
@@ -126,8 +141,33 @@ TEST_P(ShareFaults, EndInCannotOpenWithinTheTimeoutAndTheWindowGoesOn)
     EXPECT_EQ(testing_support::RowsOf(window->SGMapa->Grid())[1], "X..........X");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ShareFaults,
-                         testing::Values(ShareFaultCase{"killed_in_the_middle_of_the_read", ShareFault::KilledInTheMiddleOfTheRead},
-                                         ShareFaultCase{"silent_in_the_middle_of_the_read", ShareFault::SilentInTheMiddleOfTheRead},
-                                         ShareFaultCase{"silent_from_the_start", ShareFault::SilentFromTheStart}),
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ShareFaults,
+    testing::Values(
+        ShareFaultCase{"killed_in_the_middle_of_the_read", ShareFault::KilledInTheMiddleOfTheRead, milliseconds(0),
+                       2 * Silence},
+        ShareFaultCase{"silent_in_the_middle_of_the_read", ShareFault::SilentInTheMiddleOfTheRead, Silence, Silence + Late},
+        ShareFaultCase{"silent_from_the_start", ShareFault::SilentFromTheStart, Silence, Silence + Late},
+        ShareFaultCase{"trickling_forever", ShareFault::TricklingForever, LoadLimit, LoadLimit + Late}),
                          [](const testing::TestParamInfo<ShareFaultCase>& param) { return std::string(param.param.name); });
+
+// A server with 1.5 s round trips: every step of the open, the read and the close waits for it, which
+// adds up to far more than the silence bound, but the server is never silent that long.
+TEST(ShareSlowServer, AnsweringSlowlyStillLoads)
+{
+    ScratchFolder scratch;
+    SambaServer server(scratch.Path(), std::vector<std::uint16_t>{FreePort()});
+    const ClientHome home(scratch.Path());
+    testing_support::WriteFile(server.ReadOnlyFolder() / "mapa.txt", testing_support::WorkedExampleMap);
+    Relay slow(server.Port(), Relay::Fault::None, 0, Relay::Pace{milliseconds(1500), 0, milliseconds(0)});
+
+    Window window;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(window.Load(Url(slow.Port(), "soutez/mapa.txt")), std::nullopt);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    std::cout << "1.5 s round trips: loaded after "
+              << std::chrono::duration_cast<milliseconds>(waited).count() << " ms\n";
+    EXPECT_GT(waited, Silence) << "the relay did not slow the load down";
+    EXPECT_TRUE(window->BtnNajitTrasu->Enabled());
+    EXPECT_EQ(testing_support::RowsOf(window->SGMapa->Grid())[1], "X..........X");
+}

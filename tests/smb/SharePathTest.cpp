@@ -7,7 +7,7 @@
 #include "OpenChecks.h"
 #include "files/ByteSource.h"
 #include "files/Errors.h"
-#include "files/SmbFile.h"
+#include "files/SharePath.h"
 
 using namespace std::string_literals;
 
@@ -53,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"unc_doubled_separator", R"(\\server\soutez\\mapa01.txt)", true, std::nullopt},
         PathCase{"unc_three_backslashes", R"(\\\server\soutez\mapa01.txt)", true, std::nullopt},
         PathCase{"unc_nul_in_name", "\\\\server\\soutez\\a\0b.txt"s, true, std::nullopt},
+        // The Windows form with forward slashes, as Windows and Samba's tools take it.
+        PathCase{"slashes", "//server/soutez/kolo 1/mapa01.txt", true, "smb://server/soutez/kolo%201/mapa01.txt"},
+        PathCase{"slashes_mixed_with_backslashes", R"(//server\soutez\mapa01.txt)", true,
+                 "smb://server/soutez/mapa01.txt"},
+        PathCase{"slashes_share_only", "//server/soutez", true, std::nullopt},
+        PathCase{"slashes_host_only", "//server", true, std::nullopt},
         // The URL form.
         PathCase{"url_with_port", "smb://127.0.0.1:4450/soutez/mapa01.txt", true,
                  "smb://127.0.0.1:4450/soutez/mapa01.txt"},
@@ -64,8 +70,31 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"url_stray_percent_kept", "smb://server/soutez/100%.txt", true, "smb://server/soutez/100%25.txt"},
         PathCase{"url_question_mark_is_a_name", "smb://server/soutez/a?b.txt", true,
                  "smb://server/soutez/a%3Fb.txt"},
-        PathCase{"url_user_info_refused", "smb://guest@server/soutez/mapa01.txt", true, std::nullopt},
+        // A user name is kept for the logon; a password never comes from a path.
+        PathCase{"url_user", "smb://novak@server/soutez/mapa01.txt", true, "smb://novak@server/soutez/mapa01.txt"},
+        PathCase{"url_user_with_port", "smb://novak@127.0.0.1:4450/soutez/mapa01.txt", true,
+                 "smb://novak@127.0.0.1:4450/soutez/mapa01.txt"},
+        PathCase{"url_user_encoded", "smb://jan%20nov%C3%A1k@server/soutez/mapa01.txt", true,
+                 "smb://jan%20nov%C3%A1k@server/soutez/mapa01.txt"},
+        PathCase{"url_user_semicolon_encoded", "smb://SKOLA;novak@server/soutez/mapa01.txt", true,
+                 "smb://SKOLA%3Bnovak@server/soutez/mapa01.txt"},
         PathCase{"url_password_refused", "smb://user:secret@server/soutez/mapa01.txt", true, std::nullopt},
+        PathCase{"url_empty_password_refused", "smb://user:@server/soutez/mapa01.txt", true, std::nullopt},
+        PathCase{"url_encoded_colon_in_user_refused", "smb://user%3Asecret@server/soutez/mapa01.txt", true,
+                 std::nullopt},
+        PathCase{"url_empty_user_refused", "smb://@server/soutez/mapa01.txt", true, std::nullopt},
+        PathCase{"url_nul_in_user_refused", "smb://a%00b@server/soutez/mapa01.txt", true, std::nullopt},
+        // IPv6 addresses in brackets, handed on in the name form libsmbclient resolves to the address.
+        PathCase{"url_ipv6", "smb://[::1]/soutez/mapa01.txt", true, "smb://--1.ipv6-literal.net/soutez/mapa01.txt"},
+        PathCase{"url_ipv6_with_port", "smb://[::1]:4450/soutez/mapa01.txt", true,
+                 "smb://--1.ipv6-literal.net:4450/soutez/mapa01.txt"},
+        PathCase{"url_ipv6_long_form", "smb://novak@[FD00:0:0:0:0:0:1:2]:445/soutez/mapa01.txt", true,
+                 "smb://novak@fd00--1-2.ipv6-literal.net:445/soutez/mapa01.txt"},
+        PathCase{"url_ipv6_unclosed", "smb://[::1/soutez/mapa01.txt", true, std::nullopt},
+        PathCase{"url_ipv6_not_an_address", "smb://[server]/soutez/mapa01.txt", true, std::nullopt},
+        PathCase{"url_ipv6_junk_after_bracket", "smb://[::1]x/soutez/mapa01.txt", true, std::nullopt},
+        PathCase{"url_ipv6_empty_port", "smb://[::1]:/soutez/mapa01.txt", true, std::nullopt},
+        PathCase{"url_ipv6_unbracketed", "smb://::1/soutez/mapa01.txt", true, std::nullopt},
         PathCase{"url_empty_port", "smb://server:/soutez/mapa01.txt", true, std::nullopt},
         PathCase{"url_port_zero", "smb://server:0/soutez/mapa01.txt", true, std::nullopt},
         PathCase{"url_port_too_large", "smb://server:65536/soutez/mapa01.txt", true, std::nullopt},
@@ -77,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Local paths stay local.
         PathCase{"relative", "mapa01.txt", false, std::nullopt},
         PathCase{"absolute", "/home/soutez/mapa01.txt", false, std::nullopt},
-        PathCase{"double_slash_is_local_on_linux", "//server/soutez/mapa01.txt", false, std::nullopt},
+        PathCase{"three_slashes_stay_local", "///home/soutez/mapa01.txt", false, std::nullopt},
         PathCase{"one_backslash", R"(\soutez\mapa01.txt)", false, std::nullopt},
         PathCase{"smb_without_slashes", "smb:mapa01.txt", false, std::nullopt},
         PathCase{"smb_folder_name", "smb/mapa01.txt", false, std::nullopt}),

@@ -114,6 +114,8 @@ class ShareMaps : public Share, public testing::WithParamInterface<MapCase> {};
 TEST_P(ShareMaps, ReadLikeALocalFile)
 {
     const MapCase& c = GetParam();
+    if (c.host.find("::1") != std::string::npos && !share_testing::HasIpv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
     EXPECT_EQ(LinesOf(map::ReadMapFile(Url(Port(), c.rest, c.host))), c.lines);
 }
 
@@ -121,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
     Urls, ShareMaps,
     testing::Values(
         MapCase{"by_address", "127.0.0.1", "soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
+        MapCase{"by_ipv6_address", "[::1]", "soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
         MapCase{"by_host_name", "localhost", "soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
+        MapCase{"with_a_user_name", "novak@127.0.0.1", "soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
         MapCase{"share_name_in_capitals", "127.0.0.1", "SOUTEZ/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
         MapCase{"czech_names_as_typed", "127.0.0.1", "soutez/" + CzechFolder + "/" + CzechFile,
                 {"XXXX", "XSCX", "XXXX"}},
@@ -129,6 +133,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "soutez/Sout%C4%9B%C5%BEn%C3%AD%20mapy/Mapa%20%C4%8D.%201%20%E2%80%93%20%C5%BElu%C5%A5ou%C4%8Dk%C3%BD.txt",
                 {"XXXX", "XSCX", "XXXX"}}),
     [](const testing::TestParamInfo<MapCase>& param) { return std::string(param.param.name); });
+
+// The user name of the path is the one the logon names (here mapped to the guest account, as the server
+// does for users it does not know); without one, the library's default goes.
+TEST_F(Share, TheUserNameOfThePathLogsOn)
+{
+    const auto utf16 = [](std::string_view ascii) {
+        std::string text;
+        for (const char c : ascii)
+            text += std::string{c, '\0'};
+        return text;
+    };
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "with a user name" : "without one");
+        Relay relay(Port(), Relay::Fault::None, 0);
+        const std::string host = named ? "novak@127.0.0.1" : "127.0.0.1";
+        EXPECT_EQ(LinesOf(map::ReadMapFile(Url(relay.Port(), "soutez/mapa01.txt", host))),
+                  (Lines{"XXXXX", "XS.CX", "XXXXX"}));
+        EXPECT_EQ(relay.FromClient().find(utf16("novak")) != std::string::npos, named);
+    }
+}
 
 TEST_F(Share, EveryFailureIsCannotOpenWithThePathAsTyped)
 {
@@ -140,7 +164,7 @@ TEST_F(Share, EveryFailureIsCannotOpenWithThePathAsTyped)
              Url(Port(), "soutez/" + CzechFolder),                   // a folder
              Url(Port(), "soutez/tajna.txt"),                        // no read permission for the guest
              Url(down, "soutez/mapa01.txt"),                         // nothing listens: server down
-             "smb://guest@127.0.0.1:" + std::to_string(Port()) + "/soutez/mapa01.txt", // credentials in the path
+             "smb://guest:heslo@127.0.0.1:" + std::to_string(Port()) + "/soutez/mapa01.txt", // a password in the path
          }) {
         SCOPED_TRACE("path " + path);
         ExpectCannotOpen(path);
@@ -149,7 +173,7 @@ TEST_F(Share, EveryFailureIsCannotOpenWithThePathAsTyped)
 
 // How long a load may keep the window waiting on a server that says nothing: one timeout and a little.
 // (libsmbclient left to itself waits 20 s for some of these, and a timeout again for every step after.)
-constexpr auto LongestWait = std::chrono::milliseconds(files::ShareTimeoutMs * 3 / 2);
+constexpr auto LongestWait = std::chrono::milliseconds(files::ShareSilenceMs * 3 / 2);
 
 std::chrono::milliseconds Since(std::chrono::steady_clock::time_point start)
 {
@@ -220,6 +244,74 @@ TEST_F(Share, AConnectionThatBreaksInTheMiddleOfTheFileIsCannotOpen)
     }
 }
 
+TEST_F(Share, TheSourceKnowsTheFileSize)
+{
+    const auto source = files::OpenForReading(Url(Port(), "soutez/mapa01.txt"));
+    EXPECT_EQ(source->SizeHint(), std::string("XXXXX\r\nXS.CX\r\nXXXXX\r\n").size());
+}
+
+// Repeat loads from a server go over the connection and logon of the first.
+TEST_F(Share, RepeatLoadsGoOverTheKeptConnection)
+{
+    Relay relay(Port(), Relay::Fault::None, 0);
+    for (const std::string& rest : Lines{"soutez/mapa01.txt", "soutez/mapa01.txt", "soutez/" + CzechFolder + "/" + CzechFile}) {
+        SCOPED_TRACE(rest);
+        EXPECT_NO_THROW(map::ReadMapFile(Url(relay.Port(), rest)));
+    }
+    EXPECT_THROW(map::ReadMapFile(Url(relay.Port(), "soutez/nenimapa.txt")), files::OpenError);
+    EXPECT_NO_THROW(map::ReadMapFile(Url(relay.Port(), "soutez/mapa01.txt")));
+    EXPECT_EQ(relay.Connections(), 1);
+}
+
+// A kept connection that the server drops is made anew, and the load goes on as if nothing had happened;
+// one that failed is never used again. Each row starts on a kept connection.
+TEST_F(Share, AKeptConnectionThatBrokeIsMadeAnew)
+{
+    struct Case {
+        const char* name;
+        void (*breakIt)(Relay&);
+        bool loads; // the load over the broken connection
+    };
+    const Case cases[] = {
+        {"dropped_at_the_next_request", [](Relay& relay) { relay.CutAtNextRequest(); }, true},
+        {"fell_silent", [](Relay& relay) { relay.StallCurrent(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Relay relay(Port(), Relay::Fault::None, 0);
+        const std::string path = Url(relay.Port(), "soutez/mapa01.txt");
+        // Twice: the library checks a kept connection with a round trip of its own only now and then.
+        for (int load = 0; load < 2; ++load)
+            ASSERT_NO_THROW(map::ReadMapFile(path));
+        c.breakIt(relay);
+        if (c.loads)
+            EXPECT_EQ(LinesOf(map::ReadMapFile(path)), (Lines{"XXXXX", "XS.CX", "XXXXX"}));
+        else
+            ExpectCannotOpen(path);
+        EXPECT_EQ(LinesOf(map::ReadMapFile(path)), (Lines{"XXXXX", "XS.CX", "XXXXX"}));
+        EXPECT_GE(relay.Connections(), 2);
+    }
+}
+
+// The server stopped and started again between two loads: the kept connection is gone, and the second
+// load must not fail for it.
+TEST(ShareRestart, AServerRestartedBetweenTwoLoadsLoadsOnTheFirstTry)
+{
+    ScratchFolder scratch;
+    const std::uint16_t port = FreePort();
+    auto server = std::make_unique<share_testing::SambaServer>(scratch.Path(), std::vector<std::uint16_t>{port});
+    const ClientHome home(scratch.Path());
+    WriteSampleMaps(server->ReadOnlyFolder());
+    const std::string path = Url(port, "soutez/mapa01.txt");
+    // Twice: the library checks a kept connection with a round trip of its own only now and then.
+    for (int load = 0; load < 2; ++load)
+        ASSERT_EQ(LinesOf(map::ReadMapFile(path)), (Lines{"XXXXX", "XS.CX", "XXXXX"}));
+
+    server.reset();
+    server = std::make_unique<share_testing::SambaServer>(scratch.Path(), std::vector<std::uint16_t>{port});
+    EXPECT_EQ(LinesOf(map::ReadMapFile(path)), (Lines{"XXXXX", "XS.CX", "XXXXX"}));
+}
+
 TEST_F(Share, TheLargestMapLoadsWhole)
 {
     const std::string text = MapText(4096, 255);
@@ -268,8 +360,10 @@ TEST_F(Share, NothingOfTheLibraryReachesTheTerminal)
 {
     ScratchFolder noisy;
     ClientHome home(noisy.Path(), "log level = 10\nno such parameter = yes\n");
-    // The library's logging as in a fresh process, before anything of ours has touched it.
+    // The library's logging as in a fresh process, before anything of ours has touched it, and a
+    // connection made anew, so that the configuration above is read.
     smbc_setLogCallback(nullptr, nullptr, nullptr);
+    files::CloseShareConnections();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     map::ReadMapFile(Url(Port(), "soutez/mapa01.txt"));

@@ -74,6 +74,8 @@ class UncMaps : public UncShare, public testing::WithParamInterface<UncCase> {};
 TEST_P(UncMaps, ReadFromTheShare)
 {
     const UncCase& c = GetParam();
+    if (c.path.find("::1") != std::string::npos && !share_testing::HasIpv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
     EXPECT_EQ(LinesOf(map::ReadMapFile(c.path)), c.lines);
 }
 
@@ -83,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         UncCase{"by_address", R"(\\127.0.0.1\soutez\mapa01.txt)", {"XXXXX", "XS.CX", "XXXXX"}},
         UncCase{"by_host_name", R"(\\localhost\soutez\mapa01.txt)", {"XXXXX", "XS.CX", "XXXXX"}},
         UncCase{"forward_slashes", R"(\\localhost/soutez/mapa01.txt)", {"XXXXX", "XS.CX", "XXXXX"}},
+        UncCase{"only_forward_slashes", "//localhost/soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
+        UncCase{"url_ipv6_without_port", "smb://[::1]/soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
         UncCase{"czech_names", "\\\\localhost\\soutez\\" + CzechFolder + "\\" + CzechFile, {"XXXX", "XSCX", "XXXX"}},
         UncCase{"url_without_port", "smb://localhost/soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}}),
     [](const testing::TestParamInfo<UncCase>& param) { return std::string(param.param.name); });

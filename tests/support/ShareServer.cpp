@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -120,6 +122,18 @@ void WriteSampleMaps(const fs::path& folder)
 }
 
 
+bool HasIpv6Loopback()
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
 std::uint16_t FreePort()
 {
     std::uint16_t port = 0;
@@ -160,7 +174,7 @@ SambaServer::SambaServer(const fs::path& root, std::vector<std::uint16_t> ports)
          << "workgroup = TRASOBOT\n"
          << "netbios name = TRASOBOTTEST\n"
          << "smb ports = " << portList << "\n"
-         << "interfaces = 127.0.0.1\n"
+         << "interfaces = 127.0.0.1" << (HasIpv6Loopback() ? " ::1" : "") << "\n"
          << "bind interfaces only = yes\n"
          << "disable netbios = yes\n"
          << "lock directory = " << (state / "lock").string() << "\n"
@@ -310,8 +324,10 @@ SilentServer::~SilentServer()
     ::close(listener_);
 }
 
-Relay::Relay(std::uint16_t target, Fault fault, std::size_t faultAfter)
-    : target_(target), fault_(fault), faultAfter_(faultAfter)
+Relay::Relay(std::uint16_t target, Fault fault, std::size_t faultAfter) : Relay(target, fault, faultAfter, Pace{}) {}
+
+Relay::Relay(std::uint16_t target, Fault fault, std::size_t faultAfter, Pace pace)
+    : target_(target), fault_(fault), faultAfter_(faultAfter), pace_(pace)
 {
     listener_ = Listen(4, port_);
     thread_ = std::thread([this] { Run(); });
@@ -324,6 +340,12 @@ Relay::~Relay()
     ::close(listener_);
 }
 
+std::string Relay::FromClient() const
+{
+    const std::lock_guard lock(mutex_);
+    return fromClient_;
+}
+
 void Relay::Run()
 {
     while (!stop_) {
@@ -333,43 +355,71 @@ void Relay::Run()
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
+        ++connections_;
+        stallCurrent_ = false;
         Serve(client);
     }
 }
 
 void Relay::Serve(int client)
 {
+    using Clock = std::chrono::steady_clock;
+    struct Answer {
+        Clock::time_point due;
+        std::string bytes;
+    };
     const int target = Connect(target_);
+    std::deque<Answer> answers; // from the target, not yet passed on
+    Clock::time_point nextPiece = Clock::now();
+    bool targetOpen = true;
     char buffer[1 << 16];
-    bool stalled = false;
     while (target >= 0 && !stop_) {
-        if (stalled) {
-            std::this_thread::sleep_for(20ms);
-            continue;
-        }
-        pollfd ends[2] = {{client, POLLIN, 0}, {target, POLLIN, 0}};
-        if (::poll(ends, 2, 50) <= 0)
-            continue;
+        const bool stalled = stallCurrent_ || (fault_ == Fault::Stall && fromTarget_ >= faultAfter_);
+        pollfd ends[2] = {{client, POLLIN, 0}, {target, static_cast<short>(targetOpen ? POLLIN : 0), 0}};
+        ::poll(ends, 2, 10);
         if (ends[0].revents != 0) {
             const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-            if (got <= 0 || !SendAll(target, buffer, static_cast<std::size_t>(got)))
+            if (got <= 0 || cutAtNextRequest_.exchange(false))
                 break;
+            if (!stalled) {
+                if (!SendAll(target, buffer, static_cast<std::size_t>(got)))
+                    break;
+                const std::lock_guard lock(mutex_);
+                const std::size_t room = (64u << 10) - std::min(fromClient_.size(), std::size_t{64u << 10});
+                fromClient_.append(buffer, std::min(static_cast<std::size_t>(got), room));
+            }
         }
-        if (ends[1].revents != 0) {
+        if (ends[1].revents != 0 && !stalled) {
             const ssize_t got = ::recv(target, buffer, sizeof buffer, 0);
             if (got <= 0)
-                break;
-            std::size_t pass = static_cast<std::size_t>(got);
-            const std::size_t before = fromTarget_;
-            if (fault_ != Fault::None && before + pass >= faultAfter_)
-                pass = faultAfter_ - before;
-            if (!SendAll(client, buffer, pass))
-                break;
-            fromTarget_ += pass;
-            if (fault_ == Fault::Cut && fromTarget_ >= faultAfter_)
-                break;
-            stalled = fault_ == Fault::Stall && fromTarget_ >= faultAfter_;
+                targetOpen = false;
+            else
+                answers.push_back({Clock::now() + pace_.delay, std::string(buffer, static_cast<std::size_t>(got))});
         }
+        // Pass on what is due.
+        bool cut = false;
+        while (!stalled && !answers.empty() && answers.front().due <= Clock::now() && Clock::now() >= nextPiece) {
+            std::string& bytes = answers.front().bytes;
+            std::size_t pass = pace_.trickleBytes == 0 ? bytes.size() : std::min(bytes.size(), pace_.trickleBytes);
+            if (fault_ != Fault::None)
+                pass = std::min(pass, faultAfter_ - std::min(faultAfter_, fromTarget_.load()));
+            if (pass > 0 && !SendAll(client, bytes.data(), pass)) {
+                cut = true;
+                break;
+            }
+            fromTarget_ += pass;
+            bytes.erase(0, pass);
+            if (bytes.empty())
+                answers.pop_front();
+            if (pace_.trickleBytes != 0)
+                nextPiece = Clock::now() + pace_.trickleEvery;
+            if (fault_ != Fault::None && fromTarget_ >= faultAfter_) {
+                cut = fault_ == Fault::Cut;
+                break;
+            }
+        }
+        if (cut || (!targetOpen && answers.empty()))
+            break;
     }
     if (target >= 0)
         ::close(target);

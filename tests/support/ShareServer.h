@@ -4,8 +4,10 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,13 +31,15 @@ inline const std::string CzechFile =
 
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 std::uint16_t FreePort();
+// True when the machine has the IPv6 loopback address ::1 (the server then listens there too).
+bool HasIpv6Loopback();
 // True when this process may bind 127.0.0.1:`port` (a privileged port needs root, a taken one fails).
 bool CanBind(std::uint16_t port);
 
 // smbd in a session of its own, serving from folders under `root`:
 //   "soutez" - read-only guest share of root/soutez
 //   "zapis"  - writable guest share of root/zapis
-// It listens on 127.0.0.1 only, at `ports`. The destructor stops it by its process id: SIGTERM to its
+// It listens on 127.0.0.1 (and ::1 where the machine has it) only, at `ports`. The destructor stops it by its process id: SIGTERM to its
 // process group, then SIGKILL to whatever of the group is left.
 class SambaServer {
 public:
@@ -104,18 +108,34 @@ private:
     std::uint16_t port_ = 0;
 };
 
-// Passes TCP connections on to 127.0.0.1:`target`, counting the bytes that come back from the target.
-// Once `faultAfter` bytes have come back, Cut closes the connection and Stall stops passing anything on
-// while keeping the connection open.
+// Passes TCP connections on to 127.0.0.1:`target`, one at a time, counting the bytes that come back from
+// the target and keeping the first 64 KiB that the client sent. Once `faultAfter` bytes have come back,
+// Cut closes the connection and Stall stops passing anything on while keeping the connection open. A pace
+// holds every answer back by `delay`, and hands it on in pieces of `trickleBytes` every `trickleEvery`.
 class Relay {
 public:
     enum class Fault { None, Cut, Stall };
+    struct Pace {
+        std::chrono::milliseconds delay{0};
+        std::size_t trickleBytes = 0; // 0: all at once
+        std::chrono::milliseconds trickleEvery{0};
+    };
     Relay(std::uint16_t target, Fault fault, std::size_t faultAfter);
+    Relay(std::uint16_t target, Fault fault, std::size_t faultAfter, Pace pace);
     ~Relay();
     Relay(const Relay&) = delete;
     Relay& operator=(const Relay&) = delete;
     std::uint16_t Port() const { return port_; }
     std::size_t BytesFromTarget() const { return fromTarget_; }
+    std::string FromClient() const;
+    // How many connections the relay has taken so far.
+    int Connections() const { return connections_; }
+    // The connection served now passes nothing more in either direction, as if the server had fallen
+    // silent; later connections pass as before.
+    void StallCurrent() { stallCurrent_ = true; }
+    // The client's next bytes are not passed on: the relay closes the connection instead, as a server
+    // that dropped it at that moment.
+    void CutAtNextRequest() { cutAtNextRequest_ = true; }
 
 private:
     void Run();
@@ -124,9 +144,15 @@ private:
     std::uint16_t target_;
     Fault fault_;
     std::size_t faultAfter_;
+    Pace pace_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<std::size_t> fromTarget_{0};
+    std::atomic<int> connections_{0};
+    std::atomic<bool> stallCurrent_{false};
+    std::atomic<bool> cutAtNextRequest_{false};
+    mutable std::mutex mutex_;
+    std::string fromClient_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
