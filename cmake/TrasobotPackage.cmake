@@ -6,7 +6,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${TRASOBOT_SUMMARY}")
 set(CPACK_PACKAGE_DESCRIPTION
     "A single-window desktop program with a Czech interface. It loads a map of characters from a text file, "
     "also from a Windows share, locates the start and drives a simulated vehicle with inertia one move per "
-    "click, marking its track and writing the drive log when the vehicle reaches the goal.")
+    "click, marking its track and writing the drive log when the vehicle reaches the goal. trasobot-cli "
+    "does the same drive, checks a drive log and plans the fewest-move route on the command line.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${TRASOBOT_HOMEPAGE}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
