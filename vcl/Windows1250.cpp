@@ -1,75 +1,73 @@
 #include "vcl/Windows1250.h"
 
 #include <array>
-#include <cstdint>
+
+#include <QtGlobal>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace vcl {
 namespace {
 
-// 0x80 .. 0xFF; 0x00 .. 0x7F are ASCII.
-constexpr std::array<char16_t, 128> UpperHalf = {
-    // 0x80
-    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
-    // 0x90
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0098, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
-    // 0xA0
-    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,
-    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
-    // 0xB0
-    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
-    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
-    // 0xC0
-    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
-    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
-    // 0xD0
-    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
-    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
-    // 0xE0
-    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
-    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
-    // 0xF0
-    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
-    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
-};
+constexpr const char* CodePage = "windows-1250";
+
+// A Qt built without ICU lacks the code page: every map would read as empty, so stop at once.
+template <class Converter>
+Converter Open()
+{
+    Converter converter(CodePage);
+    if (!converter.isValid())
+        qFatal("Qt has no %s codec (it is built without ICU)", CodePage);
+    return converter;
+}
+
+// The grid paints one byte at a time: every byte's character is looked up once, from the codec.
+const std::array<QChar, 256>& CharacterOfEveryByte()
+{
+    static const std::array<QChar, 256> characters = [] {
+        std::array<QChar, 256> table{};
+        auto decoder = Open<QStringDecoder>();
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            const QString decoded = decoder.decode(QByteArrayView(&c, 1));
+            table[static_cast<std::size_t>(byte)] = decoded.size() == 1 ? decoded.front() : QChar(char16_t(byte));
+        }
+        return table;
+    }();
+    return characters;
+}
 
 } // namespace
 
 QChar FromWindows1250(unsigned char byte)
 {
-    if (byte < 0x80)
-        return QChar(static_cast<char16_t>(byte));
-    return QChar(UpperHalf[byte - 0x80u]);
+    return CharacterOfEveryByte()[byte];
 }
 
 QString FromWindows1250(std::string_view bytes)
 {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (const char c : bytes)
-        text.append(FromWindows1250(static_cast<unsigned char>(c)));
-    return text;
+    return Open<QStringDecoder>().decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 std::string ToWindows1250(const QString& text)
 {
+    auto encoder = Open<QStringEncoder>();
+    const QByteArray whole = encoder.encode(text);
+    if (!encoder.hasError())
+        return whole.toStdString();
+    // The codec marks a character it lacks with its own substitute, which cannot be told from a real
+    // control character afterwards: encode one character at a time and put '?' where one fails.
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code < 0x80) {
-            bytes.push_back(static_cast<char>(code));
-            continue;
-        }
-        char byte = '?';
-        for (std::size_t i = 0; i < UpperHalf.size(); ++i) {
-            if (UpperHalf[i] == code) {
-                byte = static_cast<char>(static_cast<std::uint8_t>(0x80u + i));
-                break;
-            }
-        }
-        bytes.push_back(byte);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        auto single = Open<QStringEncoder>();
+        const QByteArray encoded = single.encode(QStringView(text).mid(i, length));
+        if (single.hasError())
+            bytes.push_back('?');
+        else
+            bytes.append(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+        i += length - 1;
     }
     return bytes;
 }

@@ -8,8 +8,8 @@
 
 namespace vcl {
 
-// The character a byte stands for. Bytes the code page leaves unassigned map to the C1 control of the
-// same number, as the code page's own conversion does.
+// The character a byte stands for, decoded by Qt's codec. Bytes the code page leaves unassigned map to the
+// C1 control of the same number, as the code page's own conversion does.
 QChar FromWindows1250(unsigned char byte);
 QString FromWindows1250(std::string_view bytes);
 

@@ -64,8 +64,15 @@ void LayerTest::CodePageRoundTrips()
     for (int byte = 1; byte < 256; ++byte)
         all.push_back(static_cast<char>(byte));
     QCOMPARE(vcl::ToWindows1250(vcl::FromWindows1250(all)), all);
+    // A whole text decodes as its bytes one by one do.
+    QString byteByByte;
+    for (const char c : all)
+        byteByByte.append(vcl::FromWindows1250(static_cast<unsigned char>(c)));
+    QCOMPARE(vcl::FromWindows1250(all), byteByByte);
     QCOMPARE(vcl::ToWindows1250(QStringLiteral("Řídící €")), std::string("\xD8\xED\x64\xED\x63\xED \x80"));
+    // A missing character becomes '?', one per character, beside a real control character that stays.
     QCOMPARE(vcl::ToWindows1250(QStringLiteral("日")), std::string("?"));
+    QCOMPARE(vcl::ToWindows1250(QStringLiteral("a\x1A日b\U0001F697c")), std::string("a\x1A?b?c"));
 }
 
 void LayerTest::Title_data()

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# `cmake --install` into a throwaway prefix lays out every file where the desktop looks for it, and the
+# desktop's own checkers pass them.
+#   InstallTest.sh <build folder> <version>
+set -euo pipefail
+build=$(realpath "$1")
+version=$2
+source "$(dirname "$(realpath "$0")")/InstalledTree.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+    Fail "cmake --install: $(cat "$work/install.log")"
+CheckInstalledTree "$work/prefix" "$version" "$work"
+echo "installed tree checked"
