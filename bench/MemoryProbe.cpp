@@ -43,8 +43,7 @@ bench::MemoryUse MemoryNow()
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::ChooseDefaultPlatform();
     if (argc != 3) {
         std::fprintf(stderr, "usage: bench_window_memory form|table|view MAP\n");
         return 2;
@@ -59,6 +58,7 @@ int main(int argc, char** argv)
         application.Initialize();
         application.CreateForm(Form1);
         bench::ShowAndWait(*Form1);
+        bench::CheckWindowSize(*Form1);
         if (what == "form") {
             before = MemoryNow();
             bench::LoadIntoForm(path);

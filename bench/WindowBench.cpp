@@ -20,14 +20,14 @@
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::ChooseDefaultPlatform();
     try {
         vcl::TApplication application(argc, argv);
         // The window as the program makes it.
         application.Initialize();
         application.CreateForm(Form1);
         bench::ShowAndWait(*Form1);
+        bench::CheckWindowSize(*Form1);
 
         // Names on the command line pick some of the figures, e.g. to profile one of them.
         const auto wanted = [&](const char* name) {

@@ -1,6 +1,7 @@
 #include "WindowHarness.h"
 
 #include <stdexcept>
+#include <string>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -13,6 +14,21 @@
 #include "app/Main.h"
 
 namespace bench {
+
+void ChooseDefaultPlatform()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", TRASOBOT_BENCH_OFFSCREEN);
+}
+
+void CheckWindowSize(const QWidget& window)
+{
+    // The main window's client area as designed.
+    const QSize designed(1271, 969);
+    if (window.size() != designed)
+        throw std::runtime_error("the window is " + std::to_string(window.width()) + " x " +
+                                 std::to_string(window.height()) + " instead of 1271 x 969: the screen is too small");
+}
 
 void Settle()
 {

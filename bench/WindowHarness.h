@@ -12,6 +12,14 @@ class QEvent;
 
 namespace bench {
 
+// Chooses the offscreen platform with a screen large enough for the window, unless QT_QPA_PLATFORM
+// names a platform already. Call before the application is made.
+void ChooseDefaultPlatform();
+
+// Throws unless the window has the size it was designed with: on a smaller screen it shrinks itself
+// and would be measured at another size.
+void CheckWindowSize(const QWidget& window);
+
 // Handles everything the last action posted, the repaint it asked for included.
 void Settle();
 
