@@ -1,6 +1,9 @@
 #pragma once
 // A grid of one-character cells over a map::Grid, which is its only store. It paints only the cells in
 // view, reading the store as it goes, so a grid of a million cells costs no more than one of a hundred.
+// It paints itself rather than being a QTableView over a model of the store because the view lays out
+// every visible cell as text through its delegate: on the 4096 x 255 map that view repaints the grid
+// area 40-400x slower and shows a loaded map 24-42x later (bench/RESULTS.md).
 #include <optional>
 #include <vector>
 
