@@ -55,10 +55,9 @@ public:
     {
         QTranslator czech;
         InstallCzech(czech);
-        const QString text = parser_.isSet(help_)
-            ? parser_.helpText()
-            : QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
-                  QLatin1Char('\n');
+        const QString text = parser_.isSet(help_) ? parser_.helpText()
+                                                  : QCoreApplication::applicationName() + QLatin1Char(' ') +
+                                                        QCoreApplication::applicationVersion() + QLatin1Char('\n');
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }
@@ -93,8 +92,8 @@ private:
     static void Complain(const QString& message)
     {
         const QString text = QCoreApplication::applicationName() + QStringLiteral(": ") + message +
-            QStringLiteral("\nNápovědu vypíše: ") + QCoreApplication::applicationName() +
-            QStringLiteral(" --help\n");
+                             QStringLiteral("\nNápovědu vypíše: ") + QCoreApplication::applicationName() +
+                             QStringLiteral(" --help\n");
         std::fputs(text.toLocal8Bit().constData(), stderr);
     }
 

@@ -98,8 +98,14 @@ void StepOn(benchmark::State& state, const std::string& path)
         }
     }
 }
-void StepOnLargest(benchmark::State& state) { StepOn(state, maps->Largest()); }
-void StepOnSmall(benchmark::State& state) { StepOn(state, maps->Small()); }
+void StepOnLargest(benchmark::State& state)
+{
+    StepOn(state, maps->Largest());
+}
+void StepOnSmall(benchmark::State& state)
+{
+    StepOn(state, maps->Small());
+}
 BENCHMARK(StepOnLargest);
 BENCHMARK(StepOnSmall);
 

@@ -211,8 +211,7 @@ void ShareFigures()
         std::unique_ptr<files::ByteSource> source = files::OpenForReading(remote);
         opens.push_back(bench::SecondsSince(start));
         start = Clock::now();
-        while (source->Read(buffer.get(), ReadBlock) > 0) {
-        }
+        while (source->Read(buffer.get(), ReadBlock) > 0) {}
         readings.push_back(bench::SecondsSince(start));
         start = Clock::now();
         source.reset();
@@ -225,10 +224,11 @@ void ShareFigures()
                         "the repeat load", bench::Seconds(repeat), true);
     bench::ReportBeside("files: a repeat load's reading of the whole file from the share (1 MiB blocks)",
                         bench::Seconds(bench::Median(readings)), "the repeat load", bench::Seconds(repeat), true);
-    bench::ReportBeside("files: a repeat load's closing of the file on the share", bench::Seconds(bench::Median(closes)),
-                        "the repeat load", bench::Seconds(repeat), true);
+    bench::ReportBeside("files: a repeat load's closing of the file on the share",
+                        bench::Seconds(bench::Median(closes)), "the repeat load", bench::Seconds(repeat), true);
     bench::ReportAtMost("files: first load from the share in a fresh process (share client loaded, connected)",
-                        bench::Seconds(bench::Median(firsts)), "a repeat load from the share", bench::Seconds(repeat), 2);
+                        bench::Seconds(bench::Median(firsts)), "a repeat load from the share", bench::Seconds(repeat),
+                        2);
 }
 
 } // namespace

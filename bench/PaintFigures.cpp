@@ -133,8 +133,8 @@ void PaintFigures(const MapFiles& maps, Peers& peers)
     const std::string paint13 = AreaName("full repaint of the grid area", 13);
     ReportAtMost(paint13, Seconds(at[0].grid), "one solid fill of the same area", Seconds(at[0].fill), 2);
     ReportAtLeast(paint13, Seconds(at[0].grid), "QTableWidget, same cells", Seconds(Median(table)), 3);
-    ReportBeside(paint13, Seconds(at[0].grid), "QTableView over a model of the grid, same cells",
-                 Seconds(Median(view)), false);
+    ReportBeside(paint13, Seconds(at[0].grid), "QTableView over a model of the grid, same cells", Seconds(Median(view)),
+                 false);
     PrepareGrid(maps, 20);
     ReportAtMost(AreaName("full repaint of the grid area", 20), Seconds(at[1].grid), "one solid fill of the same area",
                  Seconds(at[1].fill), 2);

@@ -39,8 +39,7 @@ void Count(void* p)
 {
     const std::size_t now = liveBytes += malloc_usable_size(p);
     std::size_t peak = peakBytes;
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {}
 }
 } // namespace
 
@@ -55,7 +54,10 @@ void* operator new(std::size_t size)
     Count(p);
     return p;
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
 void operator delete(void* p) noexcept
 {
     if (!p)
@@ -63,9 +65,18 @@ void operator delete(void* p) noexcept
     liveBytes -= malloc_usable_size(p);
     std::free(p);
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p) noexcept
+{
+    operator delete(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
 
 namespace {
 

@@ -76,16 +76,16 @@ void ReportAtMost(std::string_view what, Measure figure, std::string_view refere
                   double limit)
 {
     const double ratio = figure.value / reference.value;
-    PrintRow(what, figure, Reference(referenceWhat, reference), Fixed(ratio) + "x",
-             "at most " + Target(limit) + "x", std::isfinite(ratio) && ratio <= limit);
+    PrintRow(what, figure, Reference(referenceWhat, reference), Fixed(ratio) + "x", "at most " + Target(limit) + "x",
+             std::isfinite(ratio) && ratio <= limit);
 }
 
 void ReportAtLeast(std::string_view what, Measure figure, std::string_view referenceWhat, Measure reference,
                    double factor)
 {
     const double ratio = reference.value / figure.value;
-    PrintRow(what, figure, Reference(referenceWhat, reference), Fixed(ratio) + "x",
-             "at least " + Target(factor) + "x", std::isfinite(ratio) && ratio >= factor);
+    PrintRow(what, figure, Reference(referenceWhat, reference), Fixed(ratio) + "x", "at least " + Target(factor) + "x",
+             std::isfinite(ratio) && ratio >= factor);
 }
 
 void ReportBeside(std::string_view what, Measure figure, std::string_view referenceWhat, Measure reference,

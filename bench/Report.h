@@ -14,8 +14,14 @@ struct Measure {
     Unit unit = Unit::Seconds;
 };
 
-inline Measure Seconds(double value) { return {value, Unit::Seconds}; }
-inline Measure Bytes(double value) { return {value, Unit::Bytes}; }
+inline Measure Seconds(double value)
+{
+    return {value, Unit::Seconds};
+}
+inline Measure Bytes(double value)
+{
+    return {value, Unit::Bytes};
+}
 
 // "812 us", "1.24 s", "2.31 MB" (MB = 2^20 bytes).
 std::string Format(Measure measure);

@@ -16,7 +16,15 @@ struct Acceleration {
 
 // The order of preference: faster on both axes first, slower on both last.
 constexpr std::array<Acceleration, 9> Preference = {{
-    {1, 1}, {1, 0}, {1, -1}, {0, 1}, {0, 0}, {0, -1}, {-1, 1}, {-1, 0}, {-1, -1},
+    {1, 1},
+    {1, 0},
+    {1, -1},
+    {0, 1},
+    {0, 0},
+    {0, -1},
+    {-1, 1},
+    {-1, 0},
+    {-1, -1},
 }};
 
 enum class CellClass { Goal, Blocked, Free, Other };

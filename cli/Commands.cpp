@@ -51,7 +51,8 @@ int Report(const Problem& problem, bool asJson, ExitCode code)
     const std::string shown = AsShown(problem.what());
     std::cerr << "trasobot-cli: " << (shown.empty() ? "" : shown + "\n") << problem.detail << "\n";
     if (asJson)
-        std::cout << Dump({{"error", shown.empty() ? json(nullptr) : json(shown)}, {"detail", problem.detail},
+        std::cout << Dump({{"error", shown.empty() ? json(nullptr) : json(shown)},
+                           {"detail", problem.detail},
                            {"exit", code}})
                   << "\n";
     return code;
@@ -303,9 +304,13 @@ int Drive(const DriveArgs& args)
             break;
         }
         if (args.json) {
-            json result = {{"command", "drive"}, {"outcome", names[static_cast<int>(end)]},
-                           {"clicks", clicks}, {"moves", moves}, {"stops", stops},
-                           {"position", Point({car.CarX, car.CarY})}, {"velocity", Point({car.VelX, car.VelY})},
+            json result = {{"command", "drive"},
+                           {"outcome", names[static_cast<int>(end)]},
+                           {"clicks", clicks},
+                           {"moves", moves},
+                           {"stops", stops},
+                           {"position", Point({car.CarX, car.CarY})},
+                           {"velocity", Point({car.VelX, car.VelY})},
                            {"log", end == End::Goal ? json(logName) : json(nullptr)}};
             std::cout << Dump(result) << "\n";
         } else {
@@ -334,10 +339,15 @@ int Check(const CheckArgs& args)
             throw Problem(error.what(), "Jízdní záznam " + args.log + " nelze otevřít ani přečíst.");
         }
         if (args.json) {
-            json out = {{"command", "check"}, {"valid", result.Valid()}, {"fault", FaultName(result.fault)},
-                        {"lines", result.lines}, {"moves", result.moves}, {"stops", result.stops},
+            json out = {{"command", "check"},
+                        {"valid", result.Valid()},
+                        {"fault", FaultName(result.fault)},
+                        {"lines", result.lines},
+                        {"moves", result.moves},
+                        {"stops", result.stops},
                         {"goal_at_line", result.goalAtLine ? json(*result.goalAtLine) : json(nullptr)},
-                        {"position", Point(result.position)}, {"velocity", Point(result.velocity)}};
+                        {"position", Point(result.position)},
+                        {"velocity", Point(result.velocity)}};
             if (!result.Valid()) {
                 out["message"] = FaultText(result);
                 if (result.fault != route::LogFault::EndsBeforeGoal && result.fault != route::LogFault::NoStart)
@@ -408,9 +418,13 @@ int Plan(const PlanArgs& args)
             json routeLines = json::array();
             for (const route::Acceleration a : result.route)
                 routeLines.push_back(car::DriveLogLine(a.x, a.y));
-            json out = {{"command", "plan"}, {"outcome", names[static_cast<int>(result.outcome)]},
-                        {"message", text}, {"states_settled", result.settled}, {"peak_bytes", result.peakBytes},
-                        {"lower_bound", result.lowerBound}, {"exact_search", result.exactSearch}};
+            json out = {{"command", "plan"},
+                        {"outcome", names[static_cast<int>(result.outcome)]},
+                        {"message", text},
+                        {"states_settled", result.settled},
+                        {"peak_bytes", result.peakBytes},
+                        {"lower_bound", result.lowerBound},
+                        {"exact_search", result.exactSearch}};
             if (result.outcome == route::PlanOutcome::Route) {
                 out["moves"] = result.route.size();
                 out["route"] = routeLines;

@@ -7,10 +7,10 @@
 namespace cli {
 
 enum ExitCode : int {
-    Success = 0,      // goal reached, log valid, route found
-    No = 1,           // no goal, log invalid, no route
-    Failure = 2,      // bad arguments, a file that cannot be read, a refused map, a log that cannot be saved
-    OverBudget = 3,   // plan: the search would pass the memory budget
+    Success = 0,    // goal reached, log valid, route found
+    No = 1,         // no goal, log invalid, no route
+    Failure = 2,    // bad arguments, a file that cannot be read, a refused map, a log that cannot be saved
+    OverBudget = 3, // plan: the search would pass the memory budget
 };
 
 struct DriveArgs {

@@ -15,8 +15,8 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
 
     cli::DriveArgs drive;
-    CLI::App* driveCommand = app.add_subcommand(
-        "drive", "Načíst, Najít trasu a Krok až do cíle, jako v okně; v cíli uloží jízdní záznam.");
+    CLI::App* driveCommand =
+        app.add_subcommand("drive", "Načíst, Najít trasu a Krok až do cíle, jako v okně; v cíli uloží jízdní záznam.");
     driveCommand->add_option("MAP", drive.map, "Soubor s mapou (místní cesta nebo sdílená složka)")->required();
     driveCommand->add_option("--max-moves", drive.maxClicks, "Nejvýš tolik kliknutí na Krok")
         ->check(CLI::PositiveNumber)
@@ -25,8 +25,8 @@ int main(int argc, char** argv)
     driveCommand->add_flag("--json", drive.json, "Výsledek jako jeden objekt JSON");
 
     cli::CheckArgs check;
-    CLI::App* checkCommand =
-        app.add_subcommand("check", "Přehraje jízdní záznam od startu podle pravidel jízdy a řekne, zda dojede do cíle.");
+    CLI::App* checkCommand = app.add_subcommand(
+        "check", "Přehraje jízdní záznam od startu podle pravidel jízdy a řekne, zda dojede do cíle.");
     checkCommand->add_option("MAP", check.map, "Soubor s mapou")->required();
     checkCommand->add_option("LOG", check.log, "Jízdní záznam (řádky ax,ay)")->required();
     checkCommand->add_flag("--json", check.json, "Výsledek jako jeden objekt JSON");

@@ -122,7 +122,10 @@ std::optional<ShareLocation> ParseUncPath(std::string_view path)
     return location;
 }
 
-bool IsName(std::string_view name) { return !name.empty() && name.find('\0') == std::string_view::npos; }
+bool IsName(std::string_view name)
+{
+    return !name.empty() && name.find('\0') == std::string_view::npos;
+}
 
 // 1 to 65535, digits only.
 std::optional<unsigned> ParsePort(std::string_view digits)
@@ -211,7 +214,10 @@ bool IsUncForm(std::string_view path)
 
 } // namespace
 
-bool IsSharePath(std::string_view path) { return IsUncForm(path) || StartsWithNoCase(path, UrlScheme); }
+bool IsSharePath(std::string_view path)
+{
+    return IsUncForm(path) || StartsWithNoCase(path, UrlScheme);
+}
 
 std::optional<ShareFile> ParseSharePath(std::string_view path)
 {

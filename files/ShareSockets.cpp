@@ -169,16 +169,19 @@ void ShareSockets::LetGo(const std::vector<SocketLink>& links)
     });
 }
 
-void ShareSockets::Prune() { LetGo(SocketLinks()); }
+void ShareSockets::Prune()
+{
+    LetGo(SocketLinks());
+}
 
 void ShareSockets::Adopt()
 {
     const std::vector<SocketLink> links = SocketLinks();
     LetGo(links);
     for (const SocketLink& link : links) {
-        const bool known = before_.contains(link.inode) || IsOurs(link.fd) ||
-                           std::any_of(owned_.begin(), owned_.end(),
-                                       [&](const Owned& socket) { return socket.inode == link.inode; });
+        const bool known =
+            before_.contains(link.inode) || IsOurs(link.fd) ||
+            std::any_of(owned_.begin(), owned_.end(), [&](const Owned& socket) { return socket.inode == link.inode; });
         if (known)
             continue;
         const int fd = Duplicate(link.fd);

@@ -63,7 +63,7 @@ public:
 
 private:
     struct Owned {
-        int fd;         // our duplicate
+        int fd; // our duplicate
         ino_t inode;
         bool connected; // its peer is known to be the server
         Clock::time_point firstSeen;

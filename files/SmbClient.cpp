@@ -59,7 +59,10 @@ const SmbClient* Smb()
     return client ? &*client : nullptr;
 }
 
-void ContextDeleter::operator()(SMBCCTX* context) const { Smb()->freeContext(context, 1); }
+void ContextDeleter::operator()(SMBCCTX* context) const
+{
+    Smb()->freeContext(context, 1);
+}
 
 ContextPtr NewContext(int timeoutMs, bool namedUser)
 {

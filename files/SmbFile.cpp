@@ -25,7 +25,10 @@ constexpr std::size_t BlockSize = 1u << 20;
 // The library's own timeout for one request. Where the watchdog can cut connections it keeps the bounds,
 // and the library must not cut a slow request that is still being answered; where it cannot, the
 // library's timeout is all there is.
-int RequestTimeoutMs() { return ShareSockets::Available() ? ShareLoadLimitMs : ShareSilenceMs; }
+int RequestTimeoutMs()
+{
+    return ShareSockets::Available() ? ShareLoadLimitMs : ShareSilenceMs;
+}
 
 // The errors that say the file cannot be had, as opposed to a connection that broke under the request.
 bool IsAnswer(int error)
@@ -126,8 +129,9 @@ std::unique_ptr<ByteSource> OpenShareFile(const std::string& path)
     const std::optional<ShareFile> share = ParseSharePath(path);
     if (!share || Smb() == nullptr)
         throw OpenError(path);
-    auto watch = std::make_unique<ShareWatchdog>(std::chrono::milliseconds(ShareSilenceMs),
-                                                 ShareWatchdog::Clock::now() + std::chrono::milliseconds(ShareLoadLimitMs));
+    auto watch =
+        std::make_unique<ShareWatchdog>(std::chrono::milliseconds(ShareSilenceMs),
+                                        ShareWatchdog::Clock::now() + std::chrono::milliseconds(ShareLoadLimitMs));
     std::unique_ptr<ShareConnection> connection = TakeConnection(share->server);
     if (connection) {
         // A server that was stopped or restarted since the last load has closed the connection.
@@ -175,6 +179,9 @@ std::unique_ptr<ByteSource> OpenShareFile(const std::string& path)
     }
 }
 
-void CloseShareConnections() { CloseConnections(); }
+void CloseShareConnections()
+{
+    CloseConnections();
+}
 
 } // namespace files

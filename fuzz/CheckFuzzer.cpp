@@ -45,7 +45,7 @@ struct Model {
     // Malformed, out of range, or the acceleration.
     FUZZ_MODEL static route::LogFault Parse(const std::string& line, int& ax, int& ay)
     {
-        static const std::vector<std::string> forms = {"1,1",  "1,0",  "1,-1",  "0,1", "0,0",
+        static const std::vector<std::string> forms = {"1,1",  "1,0",  "1,-1", "0,1",  "0,0",
                                                        "0,-1", "-1,1", "-1,0", "-1,-1"};
         for (const std::string& form : forms) {
             if (line == form) {

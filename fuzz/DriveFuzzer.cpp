@@ -32,7 +32,10 @@ const std::set<std::string>& LogLineForms()
     return forms;
 }
 
-std::int32_t Wrapped(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
+std::int32_t Wrapped(std::int64_t value)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
 
 // A car coordinate or velocity: near the map, anywhere, or close to either end of the 32-bit range.
 std::int32_t StateValue(fuzzing::InputBytes& input, int near)
@@ -274,8 +277,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (moved) {
             // The vehicle stands on a cell of the map, and before the step that cell was the goal or free.
             FUZZ_CHECK(car.CarX >= 1 && car.CarX <= model.cols && car.CarY >= 1 && car.CarY <= model.rows);
-            const char was = outcome == car::StepOutcome::Moved ? model.overwritten
-                                                                : model.At(car.CarX - 1, model.rows - car.CarY);
+            const char was =
+                outcome == car::StepOutcome::Moved ? model.overwritten : model.At(car.CarX - 1, model.rows - car.CarY);
             FUZZ_CHECK(outcome == car::StepOutcome::Goal ? was == 'C' : Model::Free(was));
         }
         if (outcome == car::StepOutcome::Moved) {

@@ -15,10 +15,10 @@ namespace fuzzing {
     std::abort();
 }
 
-#define FUZZ_CHECK(condition)                                                                              \
-    do {                                                                                                   \
-        if (!(condition))                                                                                  \
-            ::fuzzing::Fail(__FILE__, __LINE__, #condition);                                               \
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            ::fuzzing::Fail(__FILE__, __LINE__, #condition);                                                           \
     } while (false)
 
 // For the plain model a target keeps beside the code under test: its branches say nothing about that

@@ -125,7 +125,10 @@ FUZZ_MODEL std::size_t TextLength(const FuzzFile& file)
     return file.Length();
 }
 
-char PreviousCell(int col, int row) { return static_cast<char>('a' + (col + 2 * row) % 26); }
+char PreviousCell(int col, int row)
+{
+    return static_cast<char>('a' + (col + 2 * row) % 26);
+}
 
 } // namespace
 

@@ -17,8 +17,14 @@ struct GridIndex {
 };
 
 // rowCount >= 1
-constexpr GridIndex ToGridIndex(MapPoint p, int rowCount) { return {p.x - 1, rowCount - p.y}; }
-constexpr MapPoint ToMapPoint(GridIndex g, int rowCount) { return {g.col + 1, rowCount - g.row}; }
+constexpr GridIndex ToGridIndex(MapPoint p, int rowCount)
+{
+    return {p.x - 1, rowCount - p.y};
+}
+constexpr MapPoint ToMapPoint(GridIndex g, int rowCount)
+{
+    return {g.col + 1, rowCount - g.row};
+}
 
 // True when (x, y) names a cell of a colCount x rowCount map. 64-bit so that no sum of car state overflows.
 constexpr bool IsInsideMap(long long x, long long y, int colCount, int rowCount)

@@ -25,12 +25,12 @@ enum class LogFault {
 
 struct LogCheckResult {
     LogFault fault = LogFault::None;
-    std::size_t lines = 0;                  // lines replayed, the faulty one included
-    std::size_t moves = 0;                  // lines that moved the vehicle
-    std::size_t stops = 0;                  // lines that were the collision predictor's stop
-    std::optional<std::size_t> goalAtLine;  // 1-based line of the first arrival at the goal
-    std::string faultyLine;                 // the faulty line's text (at most its first 64 bytes)
-    map::MapPoint position;                 // where the vehicle stands after the last good line
+    std::size_t lines = 0;                 // lines replayed, the faulty one included
+    std::size_t moves = 0;                 // lines that moved the vehicle
+    std::size_t stops = 0;                 // lines that were the collision predictor's stop
+    std::optional<std::size_t> goalAtLine; // 1-based line of the first arrival at the goal
+    std::string faultyLine;                // the faulty line's text (at most its first 64 bytes)
+    map::MapPoint position;                // where the vehicle stands after the last good line
     map::MapPoint velocity;
     bool Valid() const { return fault == LogFault::None; }
 };

@@ -384,7 +384,6 @@ public:
                         *source++ = Block(vx - a.x, vy - a.y);
             }
         }
-
     }
     ~LayeredSearch() { memory_.Give(bytes_); }
     LayeredSearch(const LayeredSearch&) = delete;
@@ -506,8 +505,7 @@ private:
               blocks(static_cast<std::size_t>(2 * maxVx + 1) * (2 * maxVy + 1)),
               // A margin as wide as the fastest speed after every row, so that a shift along x never
               // carries a cell into the next row's map.
-              stride(track.Width() + maxVx),
-              words((static_cast<std::size_t>(track.Height()) * stride + 63) / 64)
+              stride(track.Width() + maxVx), words((static_cast<std::size_t>(track.Height()) * stride + 63) / 64)
         {
         }
         int maxVx, maxVy;

@@ -27,7 +27,7 @@ struct PlanProgress {
 };
 
 struct PlanOptions {
-    std::size_t memoryBudget = DefaultMemoryBudget; // bytes the search may hold at once
+    std::size_t memoryBudget = DefaultMemoryBudget;    // bytes the search may hold at once
     std::function<void(const PlanProgress&)> progress; // now and then, on the planning thread
     // A map with few states is searched layer by layer, faster there; false searches it best first, as
     // a large one is. Both find the same fewest moves.

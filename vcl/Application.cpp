@@ -71,8 +71,8 @@ void KeepOnScreen(QMessageBox& box)
     const QRect available = screen->availableGeometry();
     const int width = std::max(1, std::min(WidestText, available.width() - RoomAroundText));
     const int highest = std::max(1, available.height() - RoomAroundText);
-    const QRect needed = QFontMetrics(label->font()).boundingRect(QRect(0, 0, width, INT_MAX / 4), Qt::TextWordWrap,
-                                                                  label->text());
+    const QRect needed =
+        QFontMetrics(label->font()).boundingRect(QRect(0, 0, width, INT_MAX / 4), Qt::TextWordWrap, label->text());
     if (needed.width() <= width && needed.height() <= highest)
         return;
 
@@ -147,8 +147,8 @@ QString TApplication::Title() const
 void TApplication::ShowException(const std::exception& error)
 {
     // The engine's messages are UTF-8, paths included.
-    QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(QString::fromUtf8(error.what())),
-                    QMessageBox::Ok, activeWindow() ? activeWindow() : mainForm_);
+    QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(QString::fromUtf8(error.what())), QMessageBox::Ok,
+                    activeWindow() ? activeWindow() : mainForm_);
     box.setTextFormat(Qt::PlainText);
     KeepOnScreen(box);
     box.exec();

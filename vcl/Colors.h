@@ -5,7 +5,7 @@ namespace vcl {
 
 // The desktop's own colours, by the roles designs name them by.
 enum class TSystemColor {
-    BtnFace, // the face of buttons and dialogs
+    BtnFace,  // the face of buttons and dialogs
     Light3D,  // the lighter of the two edge shades of a raised control
     GrayText, // text that cannot be used just now
 };

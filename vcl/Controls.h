@@ -33,10 +33,7 @@ public:
     void SetEnabled(bool enabled) { this->setEnabled(enabled); }
 
     // The control's own setting: true for a control of a window not shown yet, unless it was hidden.
-    bool Visible() const
-    {
-        return this->parentWidget() ? this->isVisibleTo(this->parentWidget()) : this->isVisible();
-    }
+    bool Visible() const { return this->parentWidget() ? this->isVisibleTo(this->parentWidget()) : this->isVisible(); }
     void SetVisible(bool visible) { this->setVisible(visible); }
 
     // The control's own font, instead of its window's.

@@ -12,9 +12,9 @@ const QStringList MonospaceSubstitutes = {"Liberation Mono", "DejaVu Sans Mono",
 
 bool IsMonospaceDesign(const QString& family)
 {
-    return family.compare(QLatin1String("Lucida Console"), Qt::CaseInsensitive) == 0
-        || family.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0
-        || family.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0;
+    return family.compare(QLatin1String("Lucida Console"), Qt::CaseInsensitive) == 0 ||
+           family.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0 ||
+           family.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace

@@ -82,7 +82,8 @@ void TMemo::ScheduleRefresh()
     if (refreshPending_ || !isVisible())
         return;
     refreshPending_ = true;
-    QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Refresh(); }, Qt::QueuedConnection);
 }
 
 void TMemo::Refresh()

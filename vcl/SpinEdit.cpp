@@ -100,10 +100,10 @@ bool TSpinEdit::IsAcceptedKey(const QString& typed) const
     for (const QChar c : typed) {
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
             return false;
-        const bool accepted = c.isDigit() && c.unicode() < 0x80 ? true
-                            : c == QLatin1Char('+') || c == QLatin1Char('-') ? true
-                            : decimalPoint.contains(c) ? true
-                            : c.category() == QChar::Other_Control;
+        const bool accepted = c.isDigit() && c.unicode() < 0x80                ? true
+                              : c == QLatin1Char('+') || c == QLatin1Char('-') ? true
+                              : decimalPoint.contains(c)                       ? true
+                                                                               : c.category() == QChar::Other_Control;
         if (!accepted)
             return false;
     }

@@ -60,19 +60,19 @@ void CopyTileRowsAnyWidth(int width, uchar* line, const uchar* const* tiles, int
 QImage* CopyTarget(QPainter& painter, QPoint* origin)
 {
     QPaintEngine* engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
-        || engine->paintDevice()->devType() != QInternal::Image)
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image)
         return nullptr;
     auto* image = static_cast<QImage*>(engine->paintDevice());
     const QImage::Format format = image->format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
-        && format != QImage::Format_ARGB32_Premultiplied)
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
         return nullptr;
     if (!image->isDetached() || image->devicePixelRatio() != 1)
         return nullptr;
     const QTransform transform = painter.deviceTransform();
-    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx())
-        || transform.dy() != std::floor(transform.dy()))
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx()) ||
+        transform.dy() != std::floor(transform.dy()))
         return nullptr;
     *origin = QPoint(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
     return image;
@@ -131,8 +131,8 @@ int TStringGrid::TopRow() const
 
 bool TStringGrid::IsCellFullyVisible(QPoint cell) const
 {
-    return cell.x() >= LeftCol() && cell.x() < LeftCol() + FullyVisibleCols() && cell.y() >= TopRow()
-           && cell.y() < TopRow() + FullyVisibleRows();
+    return cell.x() >= LeftCol() && cell.x() < LeftCol() + FullyVisibleCols() && cell.y() >= TopRow() &&
+           cell.y() < TopRow() + FullyVisibleRows();
 }
 
 QRect TStringGrid::Selection() const
@@ -477,7 +477,8 @@ bool TStringGrid::CopyCellsInto(QPainter& painter, const QRect& area)
                 const int col = left + firstViewCol + i;
                 const auto c = static_cast<unsigned char>(grid_.CharAt(col, row));
                 const int shade = rowSelected ? ShadeOf(col, row, selection) : 0;
-                const uchar* built = tileBits_[static_cast<std::size_t>(c) * ShadeCount + static_cast<std::size_t>(shade)];
+                const uchar* built =
+                    tileBits_[static_cast<std::size_t>(c) * ShadeCount + static_cast<std::size_t>(shade)];
                 rowTiles_[static_cast<std::size_t>(i)] = built ? built : Tile(c, shade).constBits();
             }
             const int cellTop = viewRow * pitchY;
@@ -559,8 +560,8 @@ void TStringGrid::resizeEvent(QResizeEvent* event)
 void TStringGrid::changeEvent(QEvent* event)
 {
     TControl<QAbstractScrollArea>::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
-        || event->type() == QEvent::StyleChange) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::StyleChange) {
         ForgetTiles();
         UpdateAll();
     }
@@ -619,12 +620,24 @@ void TStringGrid::keyPressEvent(QKeyEvent* event)
     const bool control = event->modifiers() & Qt::ControlModifier;
     QPoint cell = current_;
     switch (event->key()) {
-    case Qt::Key_Left: cell.rx() -= 1; break;
-    case Qt::Key_Right: cell.rx() += 1; break;
-    case Qt::Key_Up: cell.ry() -= 1; break;
-    case Qt::Key_Down: cell.ry() += 1; break;
-    case Qt::Key_PageUp: cell.ry() -= FullyVisibleRows(); break;
-    case Qt::Key_PageDown: cell.ry() += FullyVisibleRows(); break;
+    case Qt::Key_Left:
+        cell.rx() -= 1;
+        break;
+    case Qt::Key_Right:
+        cell.rx() += 1;
+        break;
+    case Qt::Key_Up:
+        cell.ry() -= 1;
+        break;
+    case Qt::Key_Down:
+        cell.ry() += 1;
+        break;
+    case Qt::Key_PageUp:
+        cell.ry() -= FullyVisibleRows();
+        break;
+    case Qt::Key_PageDown:
+        cell.ry() += FullyVisibleRows();
+        break;
     case Qt::Key_Home:
         cell.setX(0);
         if (control)

@@ -6,8 +6,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <QWindow>
 

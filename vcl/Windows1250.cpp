@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include <QtGlobal>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QtGlobal>
 
 namespace vcl {
 namespace {

@@ -36,8 +36,7 @@ Run RunCli(const std::vector<std::string>& arguments, const std::filesystem::pat
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
+    while (::waitpid(pid, &status, 0) < 0) {}
     Run run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = testing_support::ReadWholeFile(outPath);

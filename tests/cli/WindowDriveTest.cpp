@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "WindowSupport.h"
 #include "app/Main.h"
 #include "car/CarState.h"
 #include "car/StepRule.h"
-#include "WindowSupport.h"
 
 namespace {
 
@@ -137,9 +137,9 @@ void WindowDriveTest::SameLogAsTheWindow()
     // Every log the window writes for one drive from the start checks as what it did.
     if (result["outcome"] == "goal" && map.contains('S')) {
         QProcess check;
-        check.start(QStringLiteral(TRASOBOT_CLI), {QStringLiteral("check"), path,
-                                                   windowFolder.filePath(QStringLiteral("vystup.txt")),
-                                                   QStringLiteral("--json")});
+        check.start(QStringLiteral(TRASOBOT_CLI),
+                    {QStringLiteral("check"), path, windowFolder.filePath(QStringLiteral("vystup.txt")),
+                     QStringLiteral("--json")});
         QVERIFY(check.waitForFinished(60000));
         QCOMPARE(check.exitCode(), 0);
         const nlohmann::json checked = nlohmann::json::parse(check.readAllStandardOutput().toStdString());

@@ -52,7 +52,7 @@ const std::string OldFile = "1,1\r\n1,0\r\n1,-1\r\n";
 TEST(DriveLog, LinesOfTheNineAccelerations)
 {
     const std::pair<std::pair<int, int>, const char*> lines[] = {
-        {{1, 1}, "1,1"},   {{1, 0}, "1,0"},   {{1, -1}, "1,-1"},  {{0, 1}, "0,1"},   {{0, 0}, "0,0"},
+        {{1, 1}, "1,1"},   {{1, 0}, "1,0"},   {{1, -1}, "1,-1"}, {{0, 1}, "0,1"},     {{0, 0}, "0,0"},
         {{0, -1}, "0,-1"}, {{-1, 1}, "-1,1"}, {{-1, 0}, "-1,0"}, {{-1, -1}, "-1,-1"},
     };
     for (const auto& [acceleration, line] : lines) {

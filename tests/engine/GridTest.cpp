@@ -77,7 +77,7 @@ TEST(Grid, ListenerHearsRealSizeChangesAndEveryWrittenCell)
     grid.SetListener(&listener);
     grid.SetColCount(255); // the current value: no change
     grid.SetRowCount(0);
-    grid.SetRowCount(1);   // already clamped to 1
+    grid.SetRowCount(1); // already clamped to 1
     EXPECT_EQ(listener.resized, 1);
     grid.SetCell(2, 0, 'A');
     grid.SetRowCells(0, "XY");

@@ -58,22 +58,21 @@ TEST_P(ShapeCheck, PassesOrLeavesTheGridUntouched)
 
 INSTANTIATE_TEST_SUITE_P(
     MapFile, ShapeCheck,
-    testing::Values(
-        ShapeCase{"three_lines_crlf", "XXXXX\r\nXS.CX\r\nXXXXX\r\n", true, 5, 3},
-        ShapeCase{"three_lines_lf", "XXXXX\nXS.CX\nXXXXX", true, 5, 3},
-        ShapeCase{"three_lines_cr", "XXXXX\rXS.CX\rXXXXX\r", true, 5, 3},
-        ShapeCase{"lf_cr_makes_empty_lines", "XXXXX\n\rXS.CX\n\rXXXXX", false, 0, 0},
-        ShapeCase{"one_end_too_many", "XXXXX\r\nXS.CX\r\nXXXXX\r\n\r\n", false, 0, 0},
-        ShapeCase{"255_lines", Repeat("X.X\r\n", 255), true, 3, 255},
-        ShapeCase{"256_lines", Repeat("X.X\r\n", 256), false, 0, 0},
-        ShapeCase{"first_line_shorter", "XXXX\r\nXS.CX\r\nXXXXX", false, 0, 0},
-        ShapeCase{"middle_line_longer", "XXXXX\r\nXS.CXX\r\nXXXXX", false, 0, 0},
-        ShapeCase{"last_line_shorter", "XXXXX\r\nXS.CX\r\nXXXX", false, 0, 0},
-        ShapeCase{"trailing_space", "XXXXX\r\nXS.CX \r\nXXXXX", false, 0, 0},
-        ShapeCase{"byte_order_mark", "\xEF\xBB\xBFXXXXX\r\nXS.CX\r\nXXXXX", false, 0, 0},
-        ShapeCase{"zero_bytes", "", true, 1, 1},
-        ShapeCase{"three_bare_line_ends", "\r\n\r\n\r\n", true, 1, 3},
-        ShapeCase{"lines_of_5000_load_as_4096", Repeat(std::string(5000, '.') + "\n", 3), true, 4096, 3}),
+    testing::Values(ShapeCase{"three_lines_crlf", "XXXXX\r\nXS.CX\r\nXXXXX\r\n", true, 5, 3},
+                    ShapeCase{"three_lines_lf", "XXXXX\nXS.CX\nXXXXX", true, 5, 3},
+                    ShapeCase{"three_lines_cr", "XXXXX\rXS.CX\rXXXXX\r", true, 5, 3},
+                    ShapeCase{"lf_cr_makes_empty_lines", "XXXXX\n\rXS.CX\n\rXXXXX", false, 0, 0},
+                    ShapeCase{"one_end_too_many", "XXXXX\r\nXS.CX\r\nXXXXX\r\n\r\n", false, 0, 0},
+                    ShapeCase{"255_lines", Repeat("X.X\r\n", 255), true, 3, 255},
+                    ShapeCase{"256_lines", Repeat("X.X\r\n", 256), false, 0, 0},
+                    ShapeCase{"first_line_shorter", "XXXX\r\nXS.CX\r\nXXXXX", false, 0, 0},
+                    ShapeCase{"middle_line_longer", "XXXXX\r\nXS.CXX\r\nXXXXX", false, 0, 0},
+                    ShapeCase{"last_line_shorter", "XXXXX\r\nXS.CX\r\nXXXX", false, 0, 0},
+                    ShapeCase{"trailing_space", "XXXXX\r\nXS.CX \r\nXXXXX", false, 0, 0},
+                    ShapeCase{"byte_order_mark", "\xEF\xBB\xBFXXXXX\r\nXS.CX\r\nXXXXX", false, 0, 0},
+                    ShapeCase{"zero_bytes", "", true, 1, 1},
+                    ShapeCase{"three_bare_line_ends", "\r\n\r\n\r\n", true, 1, 3},
+                    ShapeCase{"lines_of_5000_load_as_4096", Repeat(std::string(5000, '.') + "\n", 3), true, 4096, 3}),
     [](const testing::TestParamInfo<ShapeCase>& param) { return std::string(param.param.name); });
 
 TEST(MapLoad, ThreeLineMapLandsInItsCellsAndCoordinates)

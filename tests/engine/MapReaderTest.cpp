@@ -25,7 +25,10 @@ struct LineCase {
 
 class LineRules : public testing::TestWithParam<LineCase> {};
 
-std::string Bytes(const char* text, std::size_t size) { return std::string(text, size); }
+std::string Bytes(const char* text, std::size_t size)
+{
+    return std::string(text, size);
+}
 
 } // namespace
 
@@ -41,26 +44,23 @@ TEST_P(LineRules, SplitsAsTheMapFileRulesSay)
 
 INSTANTIATE_TEST_SUITE_P(
     MapFile, LineRules,
-    testing::Values(
-        LineCase{"empty", "", {}},
-        LineCase{"one_line_without_end", "abc", {"abc"}},
-        LineCase{"crlf", "XXXXX\r\nXS.CX\r\nXXXXX\r\n", {"XXXXX", "XS.CX", "XXXXX"}},
-        LineCase{"crlf_last_without_end", "XXXXX\r\nXS.CX\r\nXXXXX", {"XXXXX", "XS.CX", "XXXXX"}},
-        LineCase{"lone_lf", "ab\ncd\n", {"ab", "cd"}},
-        LineCase{"lone_cr", "ab\rcd\r", {"ab", "cd"}},
-        LineCase{"lf_cr_is_two_ends", "ab\n\rcd", {"ab", "", "cd"}},
-        LineCase{"cr_cr_lf", "ab\r\r\ncd", {"ab", "", "cd"}},
-        LineCase{"mixed_ends", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-        LineCase{"one_end_too_many", "ab\r\ncd\r\n\r\n", {"ab", "cd", ""}},
-        LineCase{"three_bare_ends", "\r\n\r\n\r\n", {"", "", ""}},
-        LineCase{"only_an_end", "\n", {""}},
-        LineCase{"nul_ends_the_text", Bytes("ab\r\ncd\0ef\r\ngh", 13), {"ab", "cd"}},
-        LineCase{"nul_first", Bytes("\0abc", 4), {}},
-        LineCase{"nul_after_cr_keeps_lf_unread", Bytes("ab\r\0\n", 5), {"ab"}},
-        LineCase{"bytes_unchanged", "\xEF\xBB\xBFx\xFF\t \x01", {"\xEF\xBB\xBFx\xFF\t \x01"}},
-        LineCase{"long_line_cut_to_4096", std::string(5000, 'a') + "\n" + std::string(3, 'b'),
-                 {std::string(4096, 'a'), "bbb"}},
-        LineCase{"line_of_exactly_4096", std::string(4096, 'c') + "\r\n", {std::string(4096, 'c')}}),
+    testing::Values(LineCase{"empty", "", {}}, LineCase{"one_line_without_end", "abc", {"abc"}},
+                    LineCase{"crlf", "XXXXX\r\nXS.CX\r\nXXXXX\r\n", {"XXXXX", "XS.CX", "XXXXX"}},
+                    LineCase{"crlf_last_without_end", "XXXXX\r\nXS.CX\r\nXXXXX", {"XXXXX", "XS.CX", "XXXXX"}},
+                    LineCase{"lone_lf", "ab\ncd\n", {"ab", "cd"}}, LineCase{"lone_cr", "ab\rcd\r", {"ab", "cd"}},
+                    LineCase{"lf_cr_is_two_ends", "ab\n\rcd", {"ab", "", "cd"}},
+                    LineCase{"cr_cr_lf", "ab\r\r\ncd", {"ab", "", "cd"}},
+                    LineCase{"mixed_ends", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+                    LineCase{"one_end_too_many", "ab\r\ncd\r\n\r\n", {"ab", "cd", ""}},
+                    LineCase{"three_bare_ends", "\r\n\r\n\r\n", {"", "", ""}}, LineCase{"only_an_end", "\n", {""}},
+                    LineCase{"nul_ends_the_text", Bytes("ab\r\ncd\0ef\r\ngh", 13), {"ab", "cd"}},
+                    LineCase{"nul_first", Bytes("\0abc", 4), {}},
+                    LineCase{"nul_after_cr_keeps_lf_unread", Bytes("ab\r\0\n", 5), {"ab"}},
+                    LineCase{"bytes_unchanged", "\xEF\xBB\xBFx\xFF\t \x01", {"\xEF\xBB\xBFx\xFF\t \x01"}},
+                    LineCase{"long_line_cut_to_4096",
+                             std::string(5000, 'a') + "\n" + std::string(3, 'b'),
+                             {std::string(4096, 'a'), "bbb"}},
+                    LineCase{"line_of_exactly_4096", std::string(4096, 'c') + "\r\n", {std::string(4096, 'c')}}),
     [](const testing::TestParamInfo<LineCase>& param) { return std::string(param.param.name); });
 
 TEST(MapReader, TextOfExactlyTheCapacityIsRead)

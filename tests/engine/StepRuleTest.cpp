@@ -105,8 +105,7 @@ TEST(StepRule, OfTwoGoalsTheEarlierCandidateWinsWithOneLine)
 TEST(StepRule, BlockedOnAllNineStopsTheVehicle)
 {
     const std::vector<map::Grid> boxes = {
-        GridOf({"XXX", "XXX", "XXX"}),
-        GridOf({"AXS", "SAX", "XAA"}), // any mixture of the blocked characters
+        GridOf({"XXX", "XXX", "XXX"}), GridOf({"AXS", "SAX", "XAA"}), // any mixture of the blocked characters
     };
     for (const map::Grid& box : boxes) {
         SCOPED_TRACE(testing::Message() << "box " << testing::PrintToString(RowsOf(box)));
@@ -207,11 +206,17 @@ TEST(StepRule, NegativeVelocityMirrorsTheOrderIntoTheDirectionOfTravel)
     };
     const MirrorCase cases[] = {
         // Travelling left: candidate 0 means faster to the left and up.
-        {{.CarX = 5, .CarY = 3, .VelX = -1, .VelY = 0}, {.CarX = 3, .CarY = 4, .VelX = -2, .VelY = 1, .AccX = -1, .AccY = 1}, "-1,1"},
+        {{.CarX = 5, .CarY = 3, .VelX = -1, .VelY = 0},
+         {.CarX = 3, .CarY = 4, .VelX = -2, .VelY = 1, .AccX = -1, .AccY = 1},
+         "-1,1"},
         // Travelling left and down: faster on both.
-        {{.CarX = 5, .CarY = 4, .VelX = -1, .VelY = -1}, {.CarX = 3, .CarY = 2, .VelX = -2, .VelY = -2, .AccX = -1, .AccY = -1}, "-1,-1"},
+        {{.CarX = 5, .CarY = 4, .VelX = -1, .VelY = -1},
+         {.CarX = 3, .CarY = 2, .VelX = -2, .VelY = -2, .AccX = -1, .AccY = -1},
+         "-1,-1"},
         // Travelling down only.
-        {{.CarX = 2, .CarY = 4, .VelX = 0, .VelY = -1}, {.CarX = 3, .CarY = 2, .VelX = 1, .VelY = -2, .AccX = 1, .AccY = -1}, "1,-1"},
+        {{.CarX = 2, .CarY = 4, .VelX = 0, .VelY = -1},
+         {.CarX = 3, .CarY = 2, .VelX = 1, .VelY = -2, .AccX = 1, .AccY = -1},
+         "1,-1"},
     };
     for (const MirrorCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << testing::PrintToString(c.before));

@@ -53,8 +53,8 @@ struct Shown {
 // area of the box that can scroll to every part of it.
 bool WholeTextReachable(QMessageBox& box, QLabel& label)
 {
-    const QRect needed = QFontMetrics(label.font()).boundingRect(QRect(0, 0, label.width(), INT_MAX / 4),
-                                                                 Qt::TextWordWrap, label.text());
+    const QRect needed = QFontMetrics(label.font())
+                             .boundingRect(QRect(0, 0, label.width(), INT_MAX / 4), Qt::TextWordWrap, label.text());
     if (label.width() < needed.width() || label.height() < needed.height())
         return false;
     for (QWidget* scroll = label.parentWidget(); scroll && scroll != &box; scroll = scroll->parentWidget()) {
@@ -106,8 +106,8 @@ TEST_P(LongMessages, StayOnScreenAndWholeInTheErrorBox)
     QTest::mouseClick(window->BtnNacist, Qt::LeftButton);
 
     ASSERT_TRUE(came) << "no error box came";
-    EXPECT_TRUE(available.contains(shown.box)) << "box " << shown.box.x() << "," << shown.box.y() << " "
-                                                << shown.box.width() << " x " << shown.box.height();
+    EXPECT_TRUE(available.contains(shown.box))
+        << "box " << shown.box.x() << "," << shown.box.y() << " " << shown.box.width() << " x " << shown.box.height();
     EXPECT_TRUE(available.contains(shown.okButton));
     EXPECT_EQ(shown.labelText, message);
     EXPECT_TRUE(shown.wholeTextReachable);

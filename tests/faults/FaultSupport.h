@@ -3,15 +3,15 @@
 // closed as a user would, and a picture of everything a fault must leave as it was.
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <QString>
 
-#include "app/Main.h"
 #include "TestSupport.h"
+#include "app/Main.h"
 #include "car/CarState.h"
 
 namespace faults {

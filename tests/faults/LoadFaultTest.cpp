@@ -49,8 +49,14 @@ std::optional<QString> CannotOpen(const std::string& path)
 {
     return QStringLiteral("Cannot open file ") + QString::fromStdString(path) + QLatin1Char('.');
 }
-std::optional<QString> TooLarge(const std::string&) { return QStringLiteral("Text exceeds memo capacity."); }
-std::optional<QString> Refused(const std::string&) { return std::nullopt; }
+std::optional<QString> TooLarge(const std::string&)
+{
+    return QStringLiteral("Text exceeds memo capacity.");
+}
+std::optional<QString> Refused(const std::string&)
+{
+    return std::nullopt;
+}
 
 std::string RandomBytes(std::size_t size, unsigned seed, int lowest)
 {
@@ -162,7 +168,8 @@ TEST_P(LoadFaults, KeepTheMapItsMarksAndTheDrive)
         if (!message)
             expected.mapLines = testing_support::LinesOf(map::ReadMapFile(path));
         // Nothing is read far beyond the capacity and nothing large is kept.
-        EXPECT_LT(faults::BytesReadByThisProcess() - readBefore, static_cast<long long>(map::TextCapacity + (8u << 20)));
+        EXPECT_LT(faults::BytesReadByThisProcess() - readBefore,
+                  static_cast<long long>(map::TextCapacity + (8u << 20)));
         EXPECT_LT(PeakResidentKiB() - peakBefore, 256L << 10);
         EXPECT_EQ(faults::StateOf(*window), expected);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -307,8 +314,7 @@ TEST_P(LocalLoadsThroughTheWindow, RefuseOnlyAFileOpenForWriting)
             EXPECT_EQ(faults::StateOf(*window), before);
         }
         EXPECT_EQ(window.Load(other), std::nullopt);
-        EXPECT_EQ(testing_support::LinesOf(window->MemoMapa->Lines()),
-                  (std::vector<std::string>{"XXX", "XSX", "XCX"}));
+        EXPECT_EQ(testing_support::LinesOf(window->MemoMapa->Lines()), (std::vector<std::string>{"XXX", "XSX", "XCX"}));
         EXPECT_TRUE(window->BtnNajitTrasu->Enabled());
     });
     EXPECT_EQ(result, 0) << "the checks above, made in the child process, failed";
@@ -345,7 +351,7 @@ void LetTheFileTimeTick(const fs::path& file)
 {
     struct stat info {};
     ::stat(file.c_str(), &info);
-    timespec now {};
+    timespec now{};
     do {
         ::usleep(1000);
         ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
@@ -376,8 +382,7 @@ TEST_P(RewritesDuringTheRead, FailTheRead)
         ::close(fd);
 
         try {
-            while (source->Read(buffer, sizeof buffer) != 0) {
-            }
+            while (source->Read(buffer, sizeof buffer) != 0) {}
             ADD_FAILURE() << "the read went on over the rewrite";
         } catch (const files::OpenError& error) {
             EXPECT_STREQ(error.what(), ("Cannot open file " + file.string()).c_str());

@@ -64,12 +64,10 @@ bool FillAFreshDisk(const fs::path& folder)
     testing_support::WriteFile(folder / "vystup.txt", OldLog);
     const int fd = ::open((folder / Filler).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     const std::string block(4096, '#');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
+    while (::write(fd, block.data(), block.size()) > 0) {}
     const bool full = errno == ENOSPC;
     // The last partial page too.
-    while (::write(fd, block.data(), 1) > 0) {
-    }
+    while (::write(fd, block.data(), 1) > 0) {}
     ::close(fd);
     return full;
 }

@@ -47,7 +47,10 @@ struct ShareFaultCase {
 // The fault strikes once this much of the file has come over the wire.
 constexpr std::size_t StrikeAfter = 1u << 20;
 
-std::string Url(std::uint16_t port, const std::string& rest) { return "smb://127.0.0.1:" + std::to_string(port) + "/" + rest; }
+std::string Url(std::uint16_t port, const std::string& rest)
+{
+    return "smb://127.0.0.1:" + std::to_string(port) + "/" + rest;
+}
 
 // 15 MiB of equal lines: under the capacity, so only the server can make the read fail.
 std::string LargeMapText()
@@ -143,13 +146,13 @@ TEST_P(ShareFaults, EndInCannotOpenWithinTheTimeoutAndTheWindowGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ShareFaults,
-    testing::Values(
-        ShareFaultCase{"killed_in_the_middle_of_the_read", ShareFault::KilledInTheMiddleOfTheRead, milliseconds(0),
-                       2 * Silence},
-        ShareFaultCase{"silent_in_the_middle_of_the_read", ShareFault::SilentInTheMiddleOfTheRead, Silence, Silence + Late},
-        ShareFaultCase{"silent_from_the_start", ShareFault::SilentFromTheStart, Silence, Silence + Late},
-        ShareFaultCase{"trickling_forever", ShareFault::TricklingForever, LoadLimit, LoadLimit + Late}),
-                         [](const testing::TestParamInfo<ShareFaultCase>& param) { return std::string(param.param.name); });
+    testing::Values(ShareFaultCase{"killed_in_the_middle_of_the_read", ShareFault::KilledInTheMiddleOfTheRead,
+                                   milliseconds(0), 2 * Silence},
+                    ShareFaultCase{"silent_in_the_middle_of_the_read", ShareFault::SilentInTheMiddleOfTheRead, Silence,
+                                   Silence + Late},
+                    ShareFaultCase{"silent_from_the_start", ShareFault::SilentFromTheStart, Silence, Silence + Late},
+                    ShareFaultCase{"trickling_forever", ShareFault::TricklingForever, LoadLimit, LoadLimit + Late}),
+    [](const testing::TestParamInfo<ShareFaultCase>& param) { return std::string(param.param.name); });
 
 // A server with 1.5 s round trips: every step of the open, the read and the close waits for it, which
 // adds up to far more than the silence bound, but the server is never silent that long.
@@ -165,8 +168,8 @@ TEST(ShareSlowServer, AnsweringSlowlyStillLoads)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(window.Load(Url(slow.Port(), "soutez/mapa.txt")), std::nullopt);
     const auto waited = std::chrono::steady_clock::now() - start;
-    std::cout << "1.5 s round trips: loaded after "
-              << std::chrono::duration_cast<milliseconds>(waited).count() << " ms\n";
+    std::cout << "1.5 s round trips: loaded after " << std::chrono::duration_cast<milliseconds>(waited).count()
+              << " ms\n";
     EXPECT_GT(waited, Silence) << "the relay did not slow the load down";
     EXPECT_TRUE(window->BtnNajitTrasu->Enabled());
     EXPECT_EQ(testing_support::RowsOf(window->SGMapa->Grid())[1], "X..........X");

@@ -70,7 +70,7 @@ TEST(Soak, HundredThousandStepsKeepTheHeapFlatAndEveryGoalsFileWhole)
     int stops = 0;
     int loads = 1;
     bool atStart = true;
-    std::string lastFile;       // the file as the previous goal left it
+    std::string lastFile; // the file as the previous goal left it
     std::size_t heapAfterWarmUp = 0;
     std::size_t logBytesAfterWarmUp = 0;
     std::string heapSamples; // KiB, every 10,000 steps

@@ -64,16 +64,21 @@ void CommandLineTest::Answers_data()
     QTest::addColumn<QStringList>("errHas");
     QTest::addColumn<QStringList>("errLacks");
 
-    const QStringList help = {"Použití:", "Řídící jednotka trasobotu", "Spusťte program bez argumentů", "vystup.txt",
-                              "Volby:", "-h, --help", "-v, --version", "Vypíše tuto nápovědu"};
+    const QStringList help = {"Použití:",
+                              "Řídící jednotka trasobotu",
+                              "Spusťte program bez argumentů",
+                              "vystup.txt",
+                              "Volby:",
+                              "-h, --help",
+                              "-v, --version",
+                              "Vypíše tuto nápovědu"};
     QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << help << QStringList{} << QStringList{};
     QTest::newRow("-h") << QStringList{"-h"} << "" << 0 << help << QStringList{} << QStringList{};
     QTest::newRow("--version") << QStringList{"--version"} << "" << 0 << QStringList{Version} << QStringList{}
                                << QStringList{};
     QTest::newRow("-v") << QStringList{"-v"} << "" << 0 << QStringList{Version} << QStringList{} << QStringList{};
-    QTest::newRow("--version after Qt's -platform")
-        << QStringList{"-platform", "offscreen", "--version"} << "" << 0 << QStringList{Version} << QStringList{}
-        << QStringList{};
+    QTest::newRow("--version after Qt's -platform") << QStringList{"-platform", "offscreen", "--version"} << "" << 0
+                                                    << QStringList{Version} << QStringList{} << QStringList{};
     // Qt takes its own options out before the program reads the rest: only the stranger is named.
     QTest::newRow("unknown option beside Qt's -platform")
         << QStringList{"-platform", "offscreen", "--map=mapa01.txt"} << "" << 1 << QStringList{}
@@ -85,8 +90,8 @@ void CommandLineTest::Answers_data()
         << QStringList{"mapa01.txt"} << "offscreen" << 1 << QStringList{}
         << QStringList{"Program nepřijímá žádné argumenty", "mapa01.txt"} << QStringList{};
     QTest::newRow("Qt's -platform reaches Qt")
-        << QStringList{"-platform", "no-such-platform"} << "" << -2 << QStringList{}
-        << QStringList{"no-such-platform"} << QStringList{"Neznámá volba"};
+        << QStringList{"-platform", "no-such-platform"} << "" << -2 << QStringList{} << QStringList{"no-such-platform"}
+        << QStringList{"Neznámá volba"};
 }
 
 void CommandLineTest::Answers()

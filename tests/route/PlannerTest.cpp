@@ -159,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         KnownMap{"must_slow_down", {"XXXXXXXXXX", "XS.......X", "XXXXXXXX.X", "XXXXXXXX.X", "XXXXXXXXCX"}, 6},
         // Down into the lower room and back up over the full wall.
         KnownMap{"must_turn_back", {"X.....", "C..XX.", "XXXXXX", "XX.S.X", "......"}, 5},
-        KnownMap{"walled_off", {"XXXXX", "XSXCX", "XXXXX"}, -1},
-        KnownMap{"no_goal", {".....", ".S...", "....."}, -1}),
+        KnownMap{"walled_off", {"XXXXX", "XSXCX", "XXXXX"}, -1}, KnownMap{"no_goal", {".....", ".S...", "....."}, -1}),
     [](const testing::TestParamInfo<KnownMap>& row) { return std::string(row.param.name); });
 
 // Maps where the fewest moves with landing twice allowed is fewer than the rules allow.

@@ -16,8 +16,8 @@ namespace {
 struct PathCase {
     const char* name;
     std::string path;
-    bool share;                      // sent to a share rather than opened locally
-    std::optional<std::string> url;  // nullopt: a share path that names no file
+    bool share;                     // sent to a share rather than opened locally
+    std::optional<std::string> url; // nullopt: a share path that names no file
     friend void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -68,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"url_percent_encoded", "smb://server/soutez/Mapa%20%c4%8d.%201.txt", true,
                  "smb://server/soutez/Mapa%20%C4%8D.%201.txt"},
         PathCase{"url_stray_percent_kept", "smb://server/soutez/100%.txt", true, "smb://server/soutez/100%25.txt"},
-        PathCase{"url_question_mark_is_a_name", "smb://server/soutez/a?b.txt", true,
-                 "smb://server/soutez/a%3Fb.txt"},
+        PathCase{"url_question_mark_is_a_name", "smb://server/soutez/a?b.txt", true, "smb://server/soutez/a%3Fb.txt"},
         // A user name is kept for the logon; a password never comes from a path.
         PathCase{"url_user", "smb://novak@server/soutez/mapa01.txt", true, "smb://novak@server/soutez/mapa01.txt"},
         PathCase{"url_user_with_port", "smb://novak@127.0.0.1:4450/soutez/mapa01.txt", true,

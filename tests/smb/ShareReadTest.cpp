@@ -24,14 +24,14 @@ namespace {
 using share_testing::ClientHome;
 using share_testing::CzechFile;
 using share_testing::CzechFolder;
-using testing_support::LinesOf;
 using share_testing::FreePort;
 using share_testing::Relay;
 using share_testing::ScratchFolder;
 using share_testing::SilentServer;
 using share_testing::TestShare;
-using testing_support::WriteFile;
 using share_testing::WriteSampleMaps;
+using testing_support::LinesOf;
+using testing_support::WriteFile;
 using Lines = std::vector<std::string>;
 
 std::string Url(std::uint16_t port, const std::string& rest, const std::string& host = "127.0.0.1")
@@ -83,10 +83,7 @@ protected:
             startError_ = error.what();
         }
     }
-    static void TearDownTestSuite()
-    {
-        share_.reset();
-    }
+    static void TearDownTestSuite() { share_.reset(); }
     void SetUp() override
     {
         if (!startError_.empty())
@@ -127,11 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"by_host_name", "localhost", "soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
         MapCase{"with_a_user_name", "novak@127.0.0.1", "soutez/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
         MapCase{"share_name_in_capitals", "127.0.0.1", "SOUTEZ/mapa01.txt", {"XXXXX", "XS.CX", "XXXXX"}},
-        MapCase{"czech_names_as_typed", "127.0.0.1", "soutez/" + CzechFolder + "/" + CzechFile,
-                {"XXXX", "XSCX", "XXXX"}},
-        MapCase{"czech_names_percent_encoded", "127.0.0.1",
-                "soutez/Sout%C4%9B%C5%BEn%C3%AD%20mapy/Mapa%20%C4%8D.%201%20%E2%80%93%20%C5%BElu%C5%A5ou%C4%8Dk%C3%BD.txt",
-                {"XXXX", "XSCX", "XXXX"}}),
+        MapCase{
+            "czech_names_as_typed", "127.0.0.1", "soutez/" + CzechFolder + "/" + CzechFile, {"XXXX", "XSCX", "XXXX"}},
+        MapCase{
+            "czech_names_percent_encoded",
+            "127.0.0.1",
+            "soutez/Sout%C4%9B%C5%BEn%C3%AD%20mapy/Mapa%20%C4%8D.%201%20%E2%80%93%20%C5%BElu%C5%A5ou%C4%8Dk%C3%BD.txt",
+            {"XXXX", "XSCX", "XXXX"}}),
     [](const testing::TestParamInfo<MapCase>& param) { return std::string(param.param.name); });
 
 // The user name of the path is the one the logon names (here mapped to the guest account, as the server
@@ -158,12 +157,12 @@ TEST_F(Share, EveryFailureIsCannotOpenWithThePathAsTyped)
 {
     const std::uint16_t down = FreePort();
     for (const std::string& path : {
-             Url(Port(), "soutez/nenimapa.txt"),                     // missing file
-             Url(Port(), "soutez/neni/mapa01.txt"),                  // missing folder
-             Url(Port(), "nenisdileni/mapa01.txt"),                  // missing share
-             Url(Port(), "soutez/" + CzechFolder),                   // a folder
-             Url(Port(), "soutez/tajna.txt"),                        // no read permission for the guest
-             Url(down, "soutez/mapa01.txt"),                         // nothing listens: server down
+             Url(Port(), "soutez/nenimapa.txt"),    // missing file
+             Url(Port(), "soutez/neni/mapa01.txt"), // missing folder
+             Url(Port(), "nenisdileni/mapa01.txt"), // missing share
+             Url(Port(), "soutez/" + CzechFolder),  // a folder
+             Url(Port(), "soutez/tajna.txt"),       // no read permission for the guest
+             Url(down, "soutez/mapa01.txt"),        // nothing listens: server down
              "smb://guest:heslo@127.0.0.1:" + std::to_string(Port()) + "/soutez/mapa01.txt", // a password in the path
          }) {
         SCOPED_TRACE("path " + path);
@@ -254,7 +253,8 @@ TEST_F(Share, TheSourceKnowsTheFileSize)
 TEST_F(Share, RepeatLoadsGoOverTheKeptConnection)
 {
     Relay relay(Port(), Relay::Fault::None, 0);
-    for (const std::string& rest : Lines{"soutez/mapa01.txt", "soutez/mapa01.txt", "soutez/" + CzechFolder + "/" + CzechFile}) {
+    for (const std::string& rest :
+         Lines{"soutez/mapa01.txt", "soutez/mapa01.txt", "soutez/" + CzechFolder + "/" + CzechFile}) {
         SCOPED_TRACE(rest);
         EXPECT_NO_THROW(map::ReadMapFile(Url(relay.Port(), rest)));
     }

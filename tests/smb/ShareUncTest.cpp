@@ -43,10 +43,7 @@ protected:
             startError_ = error.what();
         }
     }
-    static void TearDownTestSuite()
-    {
-        share_.reset();
-    }
+    static void TearDownTestSuite() { share_.reset(); }
     void SetUp() override
     {
         if (!skipReason_.empty())
@@ -93,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UncShare, FailuresAreCannotOpenWithThePathAsTyped)
 {
-    for (const std::string path : {R"(\\localhost\soutez\nenimapa.txt)", R"(\\localhost\nenisdileni\mapa01.txt)",
-                                   R"(\\localhost\soutez\)"}) {
+    for (const std::string path :
+         {R"(\\localhost\soutez\nenimapa.txt)", R"(\\localhost\nenisdileni\mapa01.txt)", R"(\\localhost\soutez\)"}) {
         SCOPED_TRACE("path " + path);
         ExpectCannotOpen(path);
     }

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "ShareServer.h"
-#include "app/Main.h"
 #include "WindowSupport.h"
+#include "app/Main.h"
 #include "vcl/Application.h"
 
 using testing_support::CellText;

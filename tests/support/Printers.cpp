@@ -25,15 +25,18 @@ void PrintTo(StepOutcome outcome, std::ostream* out)
 
 void PrintTo(const CarState& car, std::ostream* out)
 {
-    *out << "{.CarX = " << car.CarX << ", .CarY = " << car.CarY << ", .VelX = " << car.VelX
-         << ", .VelY = " << car.VelY << ", .AccX = " << car.AccX << ", .AccY = " << car.AccY << "}";
+    *out << "{.CarX = " << car.CarX << ", .CarY = " << car.CarY << ", .VelX = " << car.VelX << ", .VelY = " << car.VelY
+         << ", .AccX = " << car.AccX << ", .AccY = " << car.AccY << "}";
 }
 
 } // namespace car
 
 namespace map {
 
-void PrintTo(const MapPoint& point, std::ostream* out) { *out << "{.x = " << point.x << ", .y = " << point.y << "}"; }
+void PrintTo(const MapPoint& point, std::ostream* out)
+{
+    *out << "{.x = " << point.x << ", .y = " << point.y << "}";
+}
 
 void PrintTo(const GridIndex& index, std::ostream* out)
 {

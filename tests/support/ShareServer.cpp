@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <stdexcept>
 
@@ -121,7 +121,6 @@ void WriteSampleMaps(const fs::path& folder)
     testing_support::WriteFile(folder / CzechFolder / CzechFile, "XXXX\nXSCX\nXXXX\n");
 }
 
-
 bool HasIpv6Loopback()
 {
     const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -157,8 +156,8 @@ SambaServer::SambaServer(const fs::path& root, std::vector<std::uint16_t> ports)
 {
     const fs::path state = root_ / "server";
     const auto privateOnly = fs::perms::owner_all;
-    const auto readable = privateOnly | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                          fs::perms::others_exec;
+    const auto readable =
+        privateOnly | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
     for (const char* folder : {"lock", "state", "cache", "pid", "ncalrpc", "binddns", "log"})
         MakeFolder(state / folder, readable);
     MakeFolder(state / "private", privateOnly);
@@ -206,8 +205,8 @@ SambaServer::SambaServer(const fs::path& root, std::vector<std::uint16_t> ports)
     const std::string program = SmbdProgram();
     const std::string confPath = (state / "smb.conf").string();
     const std::string outputPath = (state / "smbd.out").string();
-    std::vector<std::string> args = {program, "--foreground", "--no-process-group", "--debuglevel=1",
-                                     "--debug-stdout", "--configfile=" + confPath};
+    std::vector<std::string> args = {program,          "--foreground",   "--no-process-group",
+                                     "--debuglevel=1", "--debug-stdout", "--configfile=" + confPath};
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -249,7 +248,10 @@ SambaServer::SambaServer(const fs::path& root, std::vector<std::uint16_t> ports)
     }
 }
 
-SambaServer::~SambaServer() { Stop(); }
+SambaServer::~SambaServer()
+{
+    Stop();
+}
 
 void SambaServer::Stop()
 {
@@ -270,7 +272,10 @@ void SambaServer::Stop()
     pid_ = -1;
 }
 
-std::string SambaServer::Output() const { return testing_support::ReadWholeFile(root_ / "server" / "smbd.out"); }
+std::string SambaServer::Output() const
+{
+    return testing_support::ReadWholeFile(root_ / "server" / "smbd.out");
+}
 
 ClientHome::ClientHome(const fs::path& root, std::string_view extraGlobals)
 {

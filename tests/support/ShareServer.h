@@ -39,8 +39,8 @@ bool CanBind(std::uint16_t port);
 // smbd in a session of its own, serving from folders under `root`:
 //   "soutez" - read-only guest share of root/soutez
 //   "zapis"  - writable guest share of root/zapis
-// It listens on 127.0.0.1 (and ::1 where the machine has it) only, at `ports`. The destructor stops it by its process id: SIGTERM to its
-// process group, then SIGKILL to whatever of the group is left.
+// It listens on 127.0.0.1 (and ::1 where the machine has it) only, at `ports`. The destructor stops it by its process
+// id: SIGTERM to its process group, then SIGKILL to whatever of the group is left.
 class SambaServer {
 public:
     SambaServer(const std::filesystem::path& root, std::vector<std::uint16_t> ports);
@@ -82,7 +82,10 @@ private:
 // What a suite of share tests runs against: a server in a scratch folder and a client HOME beside it,
 // stopped in the reverse order.
 struct TestShare {
-    explicit TestShare(std::vector<std::uint16_t> ports) : server(scratch.Path(), std::move(ports)), home(scratch.Path()) {}
+    explicit TestShare(std::vector<std::uint16_t> ports)
+        : server(scratch.Path(), std::move(ports)), home(scratch.Path())
+    {
+    }
 
     ScratchFolder scratch;
     SambaServer server;

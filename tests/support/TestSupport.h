@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Printers.h"
 #include "files/ByteSource.h"
 #include "map/Grid.h"
 #include "map/TextLines.h"
-#include "Printers.h"
 
 namespace testing_support {
 
@@ -35,7 +35,9 @@ std::vector<std::string> LinesOf(const map::TextLines& lines);
 // Serves fixed bytes in reads of at most `readSize` bytes, counting what it served.
 class MemorySource : public files::ByteSource {
 public:
-    explicit MemorySource(std::string bytes, std::size_t readSize = 7) : bytes_(std::move(bytes)), readSize_(readSize) {}
+    explicit MemorySource(std::string bytes, std::size_t readSize = 7) : bytes_(std::move(bytes)), readSize_(readSize)
+    {
+    }
     std::size_t Read(char* buffer, std::size_t size) override;
     std::size_t Served() const { return offset_; }
 
@@ -77,8 +79,7 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // The lines, each ended by CR LF, as the program writes its files.
 std::string CrLfLines(const std::vector<std::string>& lines);
 // The names in `folder` other than `expected`: a temporary file left behind shows up here.
-std::vector<std::string> OtherEntries(const std::filesystem::path& folder,
-                                      const std::vector<std::string>& expected);
+std::vector<std::string> OtherEntries(const std::filesystem::path& folder, const std::vector<std::string>& expected);
 
 // Runs `body` in a child process and returns its exit code (128 + the signal when one ended it).
 int InChild(const std::function<int()>& body);

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include "WindowSupport.h"
 #include "app/Main.h"
 #include "car/CarState.h"
 #include "car/StepRule.h"
@@ -16,7 +17,6 @@
 #include "map/TextLines.h"
 #include "vcl/StringGrid.h"
 #include "vcl/Windows1250.h"
-#include "WindowSupport.h"
 
 using testing_support::TraceOnFailure;
 
@@ -506,9 +506,11 @@ void GridTest::StepsScrollOnlyWhenTheVehicleLeavesTheView()
             // As little as needed: the vehicle's cell ends up at the edge of the view it came in from.
             QVERIFY2(now != view, qPrintable(where));
             if (now.x() != view.x())
-                QVERIFY2(cell.x() == now.x() || !form.SGMapa->IsCellFullyVisible(cell + QPoint(1, 0)), qPrintable(where));
+                QVERIFY2(cell.x() == now.x() || !form.SGMapa->IsCellFullyVisible(cell + QPoint(1, 0)),
+                         qPrintable(where));
             if (now.y() != view.y())
-                QVERIFY2(cell.y() == now.y() || !form.SGMapa->IsCellFullyVisible(cell + QPoint(0, 1)), qPrintable(where));
+                QVERIFY2(cell.y() == now.y() || !form.SGMapa->IsCellFullyVisible(cell + QPoint(0, 1)),
+                         qPrintable(where));
             ++scrolled;
         }
         QCOMPARE(testing_support::RowsOf(form.SGMapa->Grid()), testing_support::RowsOf(expected));

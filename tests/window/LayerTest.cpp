@@ -49,7 +49,8 @@ void LayerTest::CodePageMatchesTheSystemConverter()
         std::size_t inLeft = 1;
         std::size_t outLeft = sizeof out;
         iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        const bool assigned = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) != static_cast<std::size_t>(-1);
+        const bool assigned =
+            iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) != static_cast<std::size_t>(-1);
         // Unassigned bytes stand for the C1 control of the same number.
         const char16_t expected = assigned ? out : static_cast<char16_t>(byte);
         QVERIFY2(vcl::FromWindows1250(static_cast<unsigned char>(byte)).unicode() == expected,
@@ -79,13 +80,20 @@ void LayerTest::Title_data()
 {
     QTest::addColumn<QString>("programFile");
     QTest::addColumn<QString>("title");
-    QTest::newRow("lower-case file") << "/usr/bin/trasobot" << "trasobot";
-    QTest::newRow("no folder") << "Trasobot" << "Trasobot";
-    QTest::newRow("upper-case with extension") << "C:/Hry/TRASOBOT.EXE" << "Trasobot";
-    QTest::newRow("cut at the first dot") << "/opt/My.Prog.bin" << "My";
-    QTest::newRow("dot in a folder") << "/opt/v1.2/trasobot" << "trasobot";
-    QTest::newRow("non-ASCII") << "/opt/ŘÍDÍCÍ" << "Řídící";
-    QTest::newRow("leading dot") << "/opt/.hidden" << "";
+    QTest::newRow("lower-case file") << "/usr/bin/trasobot"
+                                     << "trasobot";
+    QTest::newRow("no folder") << "Trasobot"
+                               << "Trasobot";
+    QTest::newRow("upper-case with extension") << "C:/Hry/TRASOBOT.EXE"
+                                               << "Trasobot";
+    QTest::newRow("cut at the first dot") << "/opt/My.Prog.bin"
+                                          << "My";
+    QTest::newRow("dot in a folder") << "/opt/v1.2/trasobot"
+                                     << "trasobot";
+    QTest::newRow("non-ASCII") << "/opt/ŘÍDÍCÍ"
+                               << "Řídící";
+    QTest::newRow("leading dot") << "/opt/.hidden"
+                                 << "";
 }
 
 void LayerTest::Title()
@@ -99,14 +107,22 @@ void LayerTest::ErrorBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Cannot open file x" << "Cannot open file x.";
-    QTest::newRow("digit") << "Cannot open file mapa01" << "Cannot open file mapa01.";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("below the full stop: ')'") << "Cannot open file (x)" << "Cannot open file (x)";
-    QTest::newRow("below the full stop: '-'") << "a-" << "a-";
-    QTest::newRow("just above the full stop: '/'") << "Cannot open file /tmp/" << "Cannot open file /tmp/.";
-    QTest::newRow("non-ASCII letter") << "Chyba: soubor ř" << "Chyba: soubor ř.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Cannot open file x"
+                            << "Cannot open file x.";
+    QTest::newRow("digit") << "Cannot open file mapa01"
+                           << "Cannot open file mapa01.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("below the full stop: ')'") << "Cannot open file (x)"
+                                              << "Cannot open file (x)";
+    QTest::newRow("below the full stop: '-'") << "a-"
+                                              << "a-";
+    QTest::newRow("just above the full stop: '/'") << "Cannot open file /tmp/"
+                                                   << "Cannot open file /tmp/.";
+    QTest::newRow("non-ASCII letter") << "Chyba: soubor ř"
+                                      << "Chyba: soubor ř.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void LayerTest::ErrorBoxText()

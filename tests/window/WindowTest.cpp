@@ -19,9 +19,9 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 
+#include "WindowSupport.h"
 #include "app/Main.h"
 #include "car/CarState.h"
-#include "WindowSupport.h"
 #include "vcl/Application.h"
 #include "vcl/Colors.h"
 
@@ -158,8 +158,8 @@ void WindowTest::WindowMatchesItsDesign()
     QCOMPARE(form_->EdtMapa->Text(), QStringLiteral("\\\\" TRASOBOT_SERVER_ADDRESS "\\soutez\\mapa01.txt"));
 
     const QStringList legend = {
-        "Legenda", "X   zakázané políčko", ".   cesta", ":   bezpečná, ale dlouhá cesta",
-        "S   start", "C   cíl", "A   místa, kde projel trasobot",
+        "Legenda", "X   zakázané políčko",           ".   cesta", ":   bezpečná, ale dlouhá cesta", "S   start",
+        "C   cíl", "A   místa, kde projel trasobot",
     };
     QCOMPARE(form_->MemoLegenda->toPlainText(), legend.join(QLatin1Char('\n')));
     QCOMPARE(form_->MemoLegenda->Lines().Count(), std::size_t{7});
@@ -242,9 +242,9 @@ void WindowTest::Design()
 
 void WindowTest::TabOrderFollowsTheDesign()
 {
-    const QList<QWidget*> design = {form_->SGMapa, form_->EdtMapa, form_->BtnProch, form_->BtnNacist,
-                                    form_->MemoLegenda, form_->MemoMapa, form_->BtnNajitTrasu, form_->SERozmer,
-                                    form_->BtnZmenit, form_->MemoVystup, form_->BtnKrok};
+    const QList<QWidget*> design = {form_->SGMapa,      form_->EdtMapa,    form_->BtnProch,      form_->BtnNacist,
+                                    form_->MemoLegenda, form_->MemoMapa,   form_->BtnNajitTrasu, form_->SERozmer,
+                                    form_->BtnZmenit,   form_->MemoVystup, form_->BtnKrok};
     QList<QWidget*> chain;
     QWidget* widget = form_->SGMapa;
     do {
@@ -338,20 +338,34 @@ void WindowTest::CellSize_data()
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("cellSize");
-    QTest::newRow("typed 25") << "type:25" << "20" << 20;
-    QTest::newRow("typed 5") << "type:5" << "13" << 13;
-    QTest::newRow("typed 17") << "type:17" << "17" << 17;
-    QTest::newRow("typed -3") << "type:-3" << "13" << 13;
-    QTest::newRow("pasted non-number") << "paste:abc" << "abc" << 13;
-    QTest::newRow("pasted number out of range") << "paste:999" << "20" << 20;
-    QTest::newRow("typed letters refused") << "type:1x8 " << "18" << 18;
-    QTest::newRow("typed decimal separator kept") << "type:1" + QLocale().decimalPoint() + "5" << "1" + QLocale().decimalPoint() + "5" << 13;
-    QTest::newRow("up at 20") << "type:20;up" << "20" << 20;
-    QTest::newRow("down at 13") << "type:13;down" << "13" << 13;
-    QTest::newRow("up from 15") << "up" << "16" << 16;
-    QTest::newRow("up from 25 typed") << "type:25;up" << "20" << 20;
-    QTest::newRow("down from a non-number") << "paste:abc;down" << "13" << 13;
-    QTest::newRow("spin button") << "spin-up;spin-up" << "17" << 17;
+    QTest::newRow("typed 25") << "type:25"
+                              << "20" << 20;
+    QTest::newRow("typed 5") << "type:5"
+                             << "13" << 13;
+    QTest::newRow("typed 17") << "type:17"
+                              << "17" << 17;
+    QTest::newRow("typed -3") << "type:-3"
+                              << "13" << 13;
+    QTest::newRow("pasted non-number") << "paste:abc"
+                                       << "abc" << 13;
+    QTest::newRow("pasted number out of range") << "paste:999"
+                                                << "20" << 20;
+    QTest::newRow("typed letters refused") << "type:1x8 "
+                                           << "18" << 18;
+    QTest::newRow("typed decimal separator kept") << "type:1" + QLocale().decimalPoint() + "5"
+                                                  << "1" + QLocale().decimalPoint() + "5" << 13;
+    QTest::newRow("up at 20") << "type:20;up"
+                              << "20" << 20;
+    QTest::newRow("down at 13") << "type:13;down"
+                                << "13" << 13;
+    QTest::newRow("up from 15") << "up"
+                                << "16" << 16;
+    QTest::newRow("up from 25 typed") << "type:25;up"
+                                      << "20" << 20;
+    QTest::newRow("down from a non-number") << "paste:abc;down"
+                                            << "13" << 13;
+    QTest::newRow("spin button") << "spin-up;spin-up"
+                                 << "17" << 17;
 }
 
 void WindowTest::CellSize()
@@ -377,8 +391,8 @@ void WindowTest::CellSize()
         } else if (step == QStringLiteral("spin-up")) {
             QStyleOptionSpinBox option;
             option.initFrom(spin);
-            option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame
-                               | QStyle::SC_SpinBoxEditField;
+            option.subControls =
+                QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
             option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
             option.buttonSymbols = spin->buttonSymbols();
             const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
@@ -777,14 +791,22 @@ void WindowTest::PositionCaptionsStayApart_data()
     QTest::addColumn<QString>("x");
     QTest::addColumn<QString>("y");
     QTest::addColumn<bool>("asDesigned"); // the captions fit at the design positions
-    QTest::newRow("before a start") << "X" << "Y" << true;
-    QTest::newRow("1, 1") << "1" << "1" << true;
-    QTest::newRow("99, 255") << "99" << "255" << false;
-    QTest::newRow("100, 254") << "100" << "254" << false;
-    QTest::newRow("4095, 254") << "4095" << "254" << false;
-    QTest::newRow("4096, 255") << "4096" << "255" << false;
-    QTest::newRow("smallest 32-bit") << "-2147483648" << "-2147483648" << false;
-    QTest::newRow("largest 32-bit") << "2147483647" << "2147483647" << false;
+    QTest::newRow("before a start") << "X"
+                                    << "Y" << true;
+    QTest::newRow("1, 1") << "1"
+                          << "1" << true;
+    QTest::newRow("99, 255") << "99"
+                             << "255" << false;
+    QTest::newRow("100, 254") << "100"
+                              << "254" << false;
+    QTest::newRow("4095, 254") << "4095"
+                               << "254" << false;
+    QTest::newRow("4096, 255") << "4096"
+                               << "255" << false;
+    QTest::newRow("smallest 32-bit") << "-2147483648"
+                                     << "-2147483648" << false;
+    QTest::newRow("largest 32-bit") << "2147483647"
+                                    << "2147483647" << false;
 }
 
 void WindowTest::PositionCaptionsStayApart()
@@ -873,8 +895,10 @@ void WindowTest::LegendTextIsReadable()
             background = it.key();
     }
     const double contrast = vcl::ContrastRatio(darkest, QColor(background));
-    QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(darkest.name(), QColor(background).name())
-                                             .arg(contrast, 0, 'f', 2)));
+    QVERIFY2(
+        contrast >= 4.5,
+        qPrintable(
+            QStringLiteral("%1 on %2: %3:1").arg(darkest.name(), QColor(background).name()).arg(contrast, 0, 'f', 2)));
 }
 
 void WindowTest::ScreenReadersNameEveryControl_data()
