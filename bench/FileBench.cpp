@@ -45,12 +45,8 @@ void Load(const std::string& path, map::Grid& grid)
 // How many of the file's pages are in the page cache.
 std::size_t ResidentPages(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error("cannot open " + path);
-    struct stat info {};
-    ::fstat(fd, &info);
-    const auto size = static_cast<std::size_t>(info.st_size);
+    std::size_t size = 0;
+    const int fd = bench::OpenWithSize(path, size);
     void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED)
@@ -238,14 +234,7 @@ int main(int argc, char** argv)
     try {
         if (argc == 3 && std::strcmp(argv[1], "--first-load") == 0)
             return FirstLoad(argv[2]);
-        const auto wanted = [&](const char* name) {
-            if (argc < 2)
-                return true;
-            for (int i = 1; i < argc; ++i)
-                if (std::strcmp(argv[i], name) == 0)
-                    return true;
-            return false;
-        };
+        const auto wanted = [&](const char* name) { return bench::FigureWanted(argc, argv, name); };
         if (wanted("cold"))
             ColdFigures();
         if (wanted("share"))

@@ -9,14 +9,21 @@
 
 namespace bench {
 
-FileBytes ReadWhole(const std::string& path)
+int OpenWithSize(const std::string& path, std::size_t& size)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw std::runtime_error("cannot open " + path);
     struct stat info {};
     ::fstat(fd, &info);
-    const auto size = static_cast<std::size_t>(info.st_size);
+    size = static_cast<std::size_t>(info.st_size);
+    return fd;
+}
+
+FileBytes ReadWhole(const std::string& path)
+{
+    std::size_t size = 0;
+    const int fd = OpenWithSize(path, size);
     FileBytes file{std::make_unique_for_overwrite<char[]>(size), 0};
     while (file.size < size) {
         const ssize_t n = ::read(fd, file.bytes.get() + file.size, size - file.size);

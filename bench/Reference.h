@@ -11,6 +11,9 @@ struct FileBytes {
     std::size_t size = 0;
 };
 
+// Opens the file for reading (the caller closes it) and tells its size; throws when it cannot be opened.
+int OpenWithSize(const std::string& path, std::size_t& size);
+
 // open, fstat, one read() of the whole file into an uninitialised buffer of its size (another only
 // when a read comes short): a plain read, the least any reader of the file must do.
 FileBytes ReadWhole(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace bench {
 namespace {
@@ -103,6 +104,16 @@ void ReportLimit(std::string_view what, Measure figure, Measure limit)
 bool AllMet()
 {
     return allMet;
+}
+
+bool FigureWanted(int argc, char** argv, const char* name)
+{
+    if (argc < 2)
+        return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    return false;
 }
 
 } // namespace bench

@@ -45,4 +45,8 @@ void ReportLimit(std::string_view what, Measure figure, Measure limit);
 // True while every row reported so far met its target.
 bool AllMet();
 
+// Names on a benchmark's command line pick some of its figures (e.g. to profile one of them): true for
+// `name` when it is among argv[1..], or when no name was given at all.
+bool FigureWanted(int argc, char** argv, const char* name);
+
 } // namespace bench

@@ -30,14 +30,7 @@ int main(int argc, char** argv)
         bench::CheckWindowSize(*Form1);
 
         // Names on the command line pick some of the figures, e.g. to profile one of them.
-        const auto wanted = [&](const char* name) {
-            if (argc < 2)
-                return true;
-            for (int i = 1; i < argc; ++i)
-                if (std::strcmp(argv[i], name) == 0)
-                    return true;
-            return false;
-        };
+        const auto wanted = [&](const char* name) { return bench::FigureWanted(argc, argv, name); };
         const bench::MapFiles maps;
         QTableWidget table;
         bench::ShowLike(table, *Form1->SGMapa, 0);

@@ -3,11 +3,8 @@
 # desktop's own checkers pass them.
 #   InstallTest.sh <build folder> <version>
 set -euo pipefail
-build=$(realpath "$1")
-version=$2
 source "$(dirname "$(realpath "$0")")/InstalledTree.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+TakeArguments "$@"
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
     Fail "cmake --install: $(cat "$work/install.log")"

@@ -7,6 +7,15 @@
 installTestDir=$(dirname "${BASH_SOURCE[0]}")
 appId=io.github.trasobot.Trasobot
 
+# The arguments both tests take, <build folder> <version>: sets build and version, and work to a fresh
+# folder removed when the test ends.
+TakeArguments() {
+    build=$(realpath "$1")
+    version=$2
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+}
+
 Fail() {
     echo "FAIL: $*" >&2
     exit 1

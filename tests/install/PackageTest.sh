@@ -3,11 +3,8 @@
 # where the desktop looks for them, and whose program runs from the unpacked package.
 #   PackageTest.sh <build folder> <version>
 set -euo pipefail
-build=$(realpath "$1")
-version=$2
 source "$(dirname "$(realpath "$0")")/InstalledTree.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+TakeArguments "$@"
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
     Fail "cpack: $(cat "$work/cpack.log")"
