@@ -99,11 +99,10 @@ public:
             QProxyStyle::drawComplexControl(control, option, painter, widget);
             return;
         }
-        const QPalette& palette = bar->palette;
-        const QColor outline = palette.color(QPalette::Window).darker(140);
-        const QColor groove = palette.color(QPalette::Window).darker(107);
-        const QColor button = palette.color(QPalette::Button);
-        const bool enabled = bar->state & State_Enabled;
+        const QPalette::ColorGroup group = GroupOf(*bar);
+        const QColor outline = bar->palette.color(group, QPalette::Window).darker(140);
+        const QColor groove = bar->palette.color(group, QPalette::Window).darker(107);
+        const QColor button = bar->palette.color(group, QPalette::Button);
         const bool horizontal = bar->orientation == Qt::Horizontal;
 
         painter->save();
@@ -112,7 +111,7 @@ public:
         DrawArrowButton(painter, *bar, SC_ScrollBarSubLine, horizontal ? Qt::LeftArrow : Qt::UpArrow, widget);
         DrawArrowButton(painter, *bar, SC_ScrollBarAddLine, horizontal ? Qt::RightArrow : Qt::DownArrow, widget);
         const QRect slider = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
-        if (enabled && bar->maximum > bar->minimum && slider.isValid()) {
+        if (bar->maximum > bar->minimum && slider.isValid()) {
             const bool pressed = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken);
             painter->fillRect(slider, pressed ? button.darker(115) : button);
             DrawFrame(painter, slider, outline);
@@ -122,6 +121,11 @@ public:
     }
 
 private:
+    static QPalette::ColorGroup GroupOf(const QStyleOption& option)
+    {
+        return (option.state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
+    }
+
     static void DrawFrame(QPainter* painter, const QRect& rect, const QColor& color)
     {
         painter->fillRect(rect.x(), rect.y(), rect.width(), 1, color);
@@ -136,11 +140,11 @@ private:
         const QRect rect = subControlRect(CC_ScrollBar, &bar, part, widget);
         if (!rect.isValid())
             return;
-        const QPalette& palette = bar.palette;
+        const QPalette::ColorGroup group = GroupOf(bar);
         const bool pressed = (bar.activeSubControls & part) && (bar.state & State_Sunken);
-        const QColor button = palette.color(QPalette::Button);
+        const QColor button = bar.palette.color(group, QPalette::Button);
         painter->fillRect(rect, pressed ? button.darker(115) : button);
-        DrawFrame(painter, rect, palette.color(QPalette::Window).darker(140));
+        DrawFrame(painter, rect, bar.palette.color(group, QPalette::Window).darker(140));
 
         // A solid triangle, half the button across, pointing out of the bar.
         const int half = std::max(2, std::min(rect.width(), rect.height()) / 4);
@@ -164,9 +168,8 @@ private:
                      << QPoint(c.x() + half / 2 + 1, c.y());
             break;
         }
-        const QPalette::ColorGroup group = (bar.state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
         painter->setPen(Qt::NoPen);
-        painter->setBrush(palette.color(group, QPalette::ButtonText));
+        painter->setBrush(bar.palette.color(group, QPalette::ButtonText));
         painter->setRenderHint(QPainter::Antialiasing, true);
         painter->drawPolygon(triangle);
         painter->setRenderHint(QPainter::Antialiasing, false);
