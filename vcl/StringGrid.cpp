@@ -10,9 +10,14 @@
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
+#include <QApplication>
 #include <QPainter>
+#include <QPolygon>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 
 #include "vcl/StringGridAccessible.h"
 #include "vcl/Windows1250.h"
@@ -78,6 +83,99 @@ QImage* CopyTarget(QPainter& painter, QPoint* origin)
     return image;
 }
 
+// The grid's scroll bars drawn with flat fills: the application style's gradients cost more than a whole
+// repaint of the grid, and a bar is drawn anew on every scroll step and every change of the cell size.
+// Sizes, parts and their places stay the base style's, so the window's layout and what a click on a
+// bar does are unchanged.
+class FlatScrollBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const QPalette::ColorGroup group = GroupOf(*bar);
+        const QColor outline = bar->palette.color(group, QPalette::Window).darker(140);
+        const QColor groove = bar->palette.color(group, QPalette::Window).darker(107);
+        const QColor button = bar->palette.color(group, QPalette::Button);
+        const bool horizontal = bar->orientation == Qt::Horizontal;
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->fillRect(bar->rect, groove);
+        DrawArrowButton(painter, *bar, SC_ScrollBarSubLine, horizontal ? Qt::LeftArrow : Qt::UpArrow, widget);
+        DrawArrowButton(painter, *bar, SC_ScrollBarAddLine, horizontal ? Qt::RightArrow : Qt::DownArrow, widget);
+        const QRect slider = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
+        if (bar->maximum > bar->minimum && slider.isValid()) {
+            const bool pressed = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken);
+            painter->fillRect(slider, pressed ? button.darker(115) : button);
+            DrawFrame(painter, slider, outline);
+        }
+        DrawFrame(painter, bar->rect, outline);
+        painter->restore();
+    }
+
+private:
+    static QPalette::ColorGroup GroupOf(const QStyleOption& option)
+    {
+        return (option.state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
+    }
+
+    static void DrawFrame(QPainter* painter, const QRect& rect, const QColor& color)
+    {
+        painter->fillRect(rect.x(), rect.y(), rect.width(), 1, color);
+        painter->fillRect(rect.x(), rect.bottom(), rect.width(), 1, color);
+        painter->fillRect(rect.x(), rect.y(), 1, rect.height(), color);
+        painter->fillRect(rect.right(), rect.y(), 1, rect.height(), color);
+    }
+
+    void DrawArrowButton(QPainter* painter, const QStyleOptionSlider& bar, SubControl part, Qt::ArrowType arrow,
+                         const QWidget* widget) const
+    {
+        const QRect rect = subControlRect(CC_ScrollBar, &bar, part, widget);
+        if (!rect.isValid())
+            return;
+        const QPalette::ColorGroup group = GroupOf(bar);
+        const bool pressed = (bar.activeSubControls & part) && (bar.state & State_Sunken);
+        const QColor button = bar.palette.color(group, QPalette::Button);
+        painter->fillRect(rect, pressed ? button.darker(115) : button);
+        DrawFrame(painter, rect, bar.palette.color(group, QPalette::Window).darker(140));
+
+        // A solid triangle, half the button across, pointing out of the bar.
+        const int half = std::max(2, std::min(rect.width(), rect.height()) / 4);
+        const QPoint c = rect.center();
+        QPolygon triangle;
+        switch (arrow) {
+        case Qt::UpArrow:
+            triangle << QPoint(c.x() - half, c.y() + half / 2) << QPoint(c.x() + half, c.y() + half / 2)
+                     << QPoint(c.x(), c.y() - half / 2 - 1);
+            break;
+        case Qt::DownArrow:
+            triangle << QPoint(c.x() - half, c.y() - half / 2) << QPoint(c.x() + half, c.y() - half / 2)
+                     << QPoint(c.x(), c.y() + half / 2 + 1);
+            break;
+        case Qt::LeftArrow:
+            triangle << QPoint(c.x() + half / 2, c.y() - half) << QPoint(c.x() + half / 2, c.y() + half)
+                     << QPoint(c.x() - half / 2 - 1, c.y());
+            break;
+        default:
+            triangle << QPoint(c.x() - half / 2, c.y() - half) << QPoint(c.x() - half / 2, c.y() + half)
+                     << QPoint(c.x() + half / 2 + 1, c.y());
+            break;
+        }
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(bar.palette.color(group, QPalette::ButtonText));
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->drawPolygon(triangle);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+    }
+};
+
 } // namespace
 
 TStringGrid::TStringGrid(QWidget* parent) : TControl<QAbstractScrollArea>(parent)
@@ -87,6 +185,14 @@ TStringGrid::TStringGrid(QWidget* parent) : TControl<QAbstractScrollArea>(parent
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     horizontalScrollBar()->setTracking(true);
     verticalScrollBar()->setTracking(true);
+    // Over a fresh instance of the application's style: a proxy owns its base, and the application's
+    // own style is not the grid's to own.
+    if (QStyle* base = QStyleFactory::create(QApplication::style()->name())) {
+        auto* barStyle = new FlatScrollBarStyle(base);
+        barStyle->setParent(this);
+        horizontalScrollBar()->setStyle(barStyle);
+        verticalScrollBar()->setStyle(barStyle);
+    }
     grid_.SetListener(this);
     UpdateScrollBars();
 }

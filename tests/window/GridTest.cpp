@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 
 #include "WindowSupport.h"
@@ -156,6 +158,8 @@ private slots:
     void ScrolledFrameMatchesAFreshPaint();
     void FramePaintedDirectlyMatchesAPainterOne();
     void CellSizeChangePaintsTheViewOnce();
+    void ScrollBarSliderIsDrawnWhereTheStylePlacesIt_data();
+    void ScrollBarSliderIsDrawnWhereTheStylePlacesIt();
     void LoneCurrentCellLooksLikeItsKind();
     void VehicleOutlineIsDrawingOnly();
     void VehicleIsKeptInView_data();
@@ -262,6 +266,51 @@ void GridTest::CellSizeChangePaintsTheViewOnce()
     QCOMPARE(grid.CellRect(grid.LeftCol() + 1, grid.TopRow()), QRect(14, 0, 13, 13));
     grid.viewport()->update();
     QCOMPARE(shown.Shown(), changed);
+}
+
+void GridTest::ScrollBarSliderIsDrawnWhereTheStylePlacesIt_data()
+{
+    QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::newRow("horizontal") << Qt::Horizontal;
+    QTest::newRow("vertical") << Qt::Vertical;
+}
+
+// The grid's bars are drawn plainer than the application's, on the same geometry: the slider is seen where
+// a press takes hold of it, wherever the view is.
+void GridTest::ScrollBarSliderIsDrawnWhereTheStylePlacesIt()
+{
+    QFETCH(Qt::Orientation, orientation);
+    ShownGrid shown(80, 60);
+    QScrollBar* bar = orientation == Qt::Horizontal ? shown.grid.horizontalScrollBar()
+                                                     : shown.grid.verticalScrollBar();
+    QCOMPARE(bar->sizeHint(), QScrollBar(orientation).sizeHint());
+    const auto sliderRect = [bar] {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        option.upsideDown = false;
+        if (bar->orientation() == Qt::Horizontal)
+            option.state |= QStyle::State_Horizontal;
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    };
+    for (const int value : {0, bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(value);
+        Settle();
+        const QRect slider = sliderRect();
+        QVERIFY(slider.isValid());
+        const QImage picture = bar->grab().toImage();
+        const QColor inside = picture.pixelColor(slider.center());
+        const QPoint beside = orientation == Qt::Horizontal
+                                  ? QPoint(value == 0 ? slider.right() + 4 : slider.left() - 4, slider.center().y())
+                                  : QPoint(slider.center().x(), value == 0 ? slider.bottom() + 4 : slider.top() - 4);
+        QVERIFY2(inside != picture.pixelColor(beside), qPrintable(QStringLiteral("value %1").arg(value)));
+    }
 }
 
 void GridTest::LoneCurrentCellLooksLikeItsKind()
