@@ -6,11 +6,11 @@
 #include <cstring>
 #include <utility>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
-#include <QApplication>
 #include <QPainter>
 #include <QPolygon>
 #include <QProxyStyle>

@@ -281,8 +281,7 @@ void GridTest::ScrollBarSliderIsDrawnWhereTheStylePlacesIt()
 {
     QFETCH(Qt::Orientation, orientation);
     ShownGrid shown(80, 60);
-    QScrollBar* bar = orientation == Qt::Horizontal ? shown.grid.horizontalScrollBar()
-                                                     : shown.grid.verticalScrollBar();
+    QScrollBar* bar = orientation == Qt::Horizontal ? shown.grid.horizontalScrollBar() : shown.grid.verticalScrollBar();
     QCOMPARE(bar->sizeHint(), QScrollBar(orientation).sizeHint());
     const auto sliderRect = [bar] {
         QStyleOptionSlider option;
