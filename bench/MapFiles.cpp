@@ -2,23 +2,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 
 namespace bench {
-namespace {
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
-}
-
-} // namespace
 
 std::string LargestMapText()
 {
@@ -58,21 +43,9 @@ std::string SmallMapText()
 }
 
 MapFiles::MapFiles()
+    : largest_(folder_.Write("largest.txt", LargestMapText()).string()),
+      small_(folder_.Write("small.txt", SmallMapText()).string())
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trasobot-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create a temporary folder");
-    folder_ = pattern;
-    largest_ = folder_ + "/largest.txt";
-    small_ = folder_ + "/small.txt";
-    WriteFile(largest_, LargestMapText());
-    WriteFile(small_, SmallMapText());
-}
-
-MapFiles::~MapFiles()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 } // namespace bench

@@ -3,6 +3,7 @@
 // accepts and the smallest one with a start, a path and a goal.
 #include <string>
 
+#include "TestSupport.h"
 #include "map/Coordinates.h"
 
 namespace bench {
@@ -23,7 +24,6 @@ inline constexpr map::GridIndex SmallMapStart{1, 1};
 class MapFiles {
 public:
     MapFiles();
-    ~MapFiles();
     MapFiles(const MapFiles&) = delete;
     MapFiles& operator=(const MapFiles&) = delete;
 
@@ -31,7 +31,7 @@ public:
     const std::string& Small() const { return small_; }
 
 private:
-    std::string folder_;
+    testing_support::TemporaryFolder folder_;
     std::string largest_;
     std::string small_;
 };
