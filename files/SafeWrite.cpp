@@ -146,33 +146,30 @@ private:
 // A new file beside the one to be replaced, removed unless it was renamed into place.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::string& folder) : path_(folder + "/.trasobot-XXXXXX")
+    explicit TemporaryFile(const std::string& folder)
+        : path_(folder + "/.trasobot-XXXXXX"), file_(::mkostemp(path_.data(), O_CLOEXEC)),
+          error_(file_.Fd() < 0 ? errno : 0)
     {
-        const int fd = ::mkostemp(path_.data(), O_CLOEXEC);
-        error_ = fd < 0 ? errno : 0;
-        file_.emplace(fd);
     }
     ~TemporaryFile()
     {
-        if (file_->Fd() >= 0)
-            file_->Close();
         if (error_ == 0 && !renamed_)
             ::unlink(path_.c_str());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    int Fd() const { return file_->Fd(); }
+    int Fd() const { return file_.Fd(); }
     // The errno of making the file, 0 when it was made.
     int Error() const { return error_; }
     const std::string& Path() const { return path_; }
-    bool Close() { return file_->Close(); }
+    bool Close() { return file_.Close(); }
     void MarkRenamed() { renamed_ = true; }
 
 private:
     std::string path_;
-    std::optional<Descriptor> file_;
-    int error_ = 0;
+    Descriptor file_; // after path_, which names it
+    int error_;
     bool renamed_ = false;
 };
 

@@ -88,6 +88,12 @@ void AppendPercentEncoded(std::string& url, std::string_view bytes)
     }
 }
 
+// Not empty and holding no NUL byte, which libsmbclient would take for the end of the text.
+bool IsName(std::string_view name)
+{
+    return !name.empty() && name.find('\0') == std::string_view::npos;
+}
+
 // host, share and the names below the share, all decoded; port 0 when none was given.
 struct ShareLocation {
     std::string user; // empty: none given
@@ -96,13 +102,12 @@ struct ShareLocation {
     std::vector<std::string> names; // the share first, then folders, the file last
 };
 
-// Every piece must be a name: none empty (no doubled or trailing separator) and none holding a NUL byte,
-// which libsmbclient would take for the end of the text.
+// Every piece must be a name: none empty (no doubled or trailing separator) and none holding a NUL byte.
 bool AddNames(ShareLocation& location, const std::vector<std::string_view>& pieces, bool decode)
 {
     for (const std::string_view piece : pieces) {
         std::string name = decode ? PercentDecoded(piece) : std::string(piece);
-        if (name.empty() || name.find('\0') != std::string::npos)
+        if (!IsName(name))
             return false;
         location.names.push_back(std::move(name));
     }
@@ -115,16 +120,11 @@ std::optional<ShareLocation> ParseUncPath(std::string_view path)
     const auto pieces = Split(path.substr(2), [](char c) { return c == '\\' || c == '/'; });
     ShareLocation location;
     location.host = std::string(pieces.front());
-    if (location.host.empty() || location.host.find('\0') != std::string::npos)
+    if (!IsName(location.host))
         return std::nullopt;
     if (!AddNames(location, {pieces.begin() + 1, pieces.end()}, false))
         return std::nullopt;
     return location;
-}
-
-bool IsName(std::string_view name)
-{
-    return !name.empty() && name.find('\0') == std::string_view::npos;
 }
 
 // 1 to 65535, digits only.
