@@ -172,7 +172,7 @@ void ShareFigures()
     }
     const std::string local = (share->server.ReadOnlyFolder() / "velka.txt").string();
     testing_support::WriteFile(local, bench::LargestMapText());
-    const std::string remote = "smb://127.0.0.1:" + std::to_string(share->server.Port()) + "/soutez/velka.txt";
+    const std::string remote = share_testing::ShareUrl(share->server.Port(), "soutez/velka.txt");
 
     std::vector<double> firsts;
     for (int i = 0; i < 11; ++i)

@@ -23,7 +23,7 @@ protected:
     }
     std::string Url(const std::string& name) const
     {
-        return "smb://127.0.0.1:" + std::to_string(share_->server.Port()) + "/soutez/" + name;
+        return share_testing::ShareUrl(share_->server.Port(), "soutez/" + name);
     }
 
     static share_testing::TestShare* share_;

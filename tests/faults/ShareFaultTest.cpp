@@ -47,11 +47,6 @@ struct ShareFaultCase {
 // The fault strikes once this much of the file has come over the wire.
 constexpr std::size_t StrikeAfter = 1u << 20;
 
-std::string Url(std::uint16_t port, const std::string& rest)
-{
-    return "smb://127.0.0.1:" + std::to_string(port) + "/" + rest;
-}
-
 // 15 MiB of equal lines: under the capacity, so only the server can make the read fail.
 std::string LargeMapText()
 {
@@ -90,7 +85,7 @@ TEST_P(ShareFaults, EndInCannotOpenWithinTheTimeoutAndTheWindowGoesOn)
     switch (GetParam().fault) {
     case ShareFault::KilledInTheMiddleOfTheRead:
         relay = std::make_unique<Relay>(server->Port(), Relay::Fault::None, 0);
-        path = Url(relay->Port(), "soutez/velka.txt");
+        path = share_testing::ShareUrl(relay->Port(), "soutez/velka.txt");
         killer = std::thread([&] {
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (relay->BytesFromTarget() < StrikeAfter && std::chrono::steady_clock::now() < giveUp)
@@ -101,17 +96,17 @@ TEST_P(ShareFaults, EndInCannotOpenWithinTheTimeoutAndTheWindowGoesOn)
         break;
     case ShareFault::SilentInTheMiddleOfTheRead:
         relay = std::make_unique<Relay>(server->Port(), Relay::Fault::Stall, StrikeAfter);
-        path = Url(relay->Port(), "soutez/velka.txt");
+        path = share_testing::ShareUrl(relay->Port(), "soutez/velka.txt");
         break;
     case ShareFault::SilentFromTheStart:
         silent = std::make_unique<SilentServer>(true);
-        path = Url(silent->Port(), "soutez/mapa01.txt");
+        path = share_testing::ShareUrl(silent->Port(), "soutez/mapa01.txt");
         break;
     case ShareFault::TricklingForever:
         // A few bytes every 100 ms: never silent, and the file would take days.
         relay = std::make_unique<Relay>(server->Port(), Relay::Fault::None, 0,
                                         Relay::Pace{milliseconds(0), 64, milliseconds(100)});
-        path = Url(relay->Port(), "soutez/velka.txt");
+        path = share_testing::ShareUrl(relay->Port(), "soutez/velka.txt");
         break;
     }
 
@@ -166,7 +161,7 @@ TEST(ShareSlowServer, AnsweringSlowlyStillLoads)
 
     Window window;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(window.Load(Url(slow.Port(), "soutez/mapa.txt")), std::nullopt);
+    EXPECT_EQ(window.Load(share_testing::ShareUrl(slow.Port(), "soutez/mapa.txt")), std::nullopt);
     const auto waited = std::chrono::steady_clock::now() - start;
     std::cout << "1.5 s round trips: loaded after " << std::chrono::duration_cast<milliseconds>(waited).count()
               << " ms\n";

@@ -27,17 +27,13 @@ using share_testing::CzechFolder;
 using share_testing::FreePort;
 using share_testing::Relay;
 using share_testing::ScratchFolder;
+using share_testing::ShareUrl;
 using share_testing::SilentServer;
 using share_testing::TestShare;
 using share_testing::WriteSampleMaps;
 using testing_support::LinesOf;
 using testing_support::WriteFile;
 using Lines = std::vector<std::string>;
-
-std::string Url(std::uint16_t port, const std::string& rest, const std::string& host = "127.0.0.1")
-{
-    return "smb://" + host + ":" + std::to_string(port) + "/" + rest;
-}
 
 // A map of `rows` lines of `cols` characters, CR LF after each, every cell telling its place.
 std::string MapText(int cols, int rows)
@@ -113,7 +109,7 @@ TEST_P(ShareMaps, ReadLikeALocalFile)
     const MapCase& c = GetParam();
     if (c.host.find("::1") != std::string::npos && !share_testing::HasIpv6Loopback())
         GTEST_SKIP() << "this machine has no IPv6 loopback address";
-    EXPECT_EQ(LinesOf(map::ReadMapFile(Url(Port(), c.rest, c.host))), c.lines);
+    EXPECT_EQ(LinesOf(map::ReadMapFile(ShareUrl(Port(), c.rest, c.host))), c.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,7 +143,7 @@ TEST_F(Share, TheUserNameOfThePathLogsOn)
         SCOPED_TRACE(named ? "with a user name" : "without one");
         Relay relay(Port(), Relay::Fault::None, 0);
         const std::string host = named ? "novak@127.0.0.1" : "127.0.0.1";
-        EXPECT_EQ(LinesOf(map::ReadMapFile(Url(relay.Port(), "soutez/mapa01.txt", host))),
+        EXPECT_EQ(LinesOf(map::ReadMapFile(ShareUrl(relay.Port(), "soutez/mapa01.txt", host))),
                   (Lines{"XXXXX", "XS.CX", "XXXXX"}));
         EXPECT_EQ(relay.FromClient().find(utf16("novak")) != std::string::npos, named);
     }
@@ -157,12 +153,12 @@ TEST_F(Share, EveryFailureIsCannotOpenWithThePathAsTyped)
 {
     const std::uint16_t down = FreePort();
     for (const std::string& path : {
-             Url(Port(), "soutez/nenimapa.txt"),    // missing file
-             Url(Port(), "soutez/neni/mapa01.txt"), // missing folder
-             Url(Port(), "nenisdileni/mapa01.txt"), // missing share
-             Url(Port(), "soutez/" + CzechFolder),  // a folder
-             Url(Port(), "soutez/tajna.txt"),       // no read permission for the guest
-             Url(down, "soutez/mapa01.txt"),        // nothing listens: server down
+             ShareUrl(Port(), "soutez/nenimapa.txt"),    // missing file
+             ShareUrl(Port(), "soutez/neni/mapa01.txt"), // missing folder
+             ShareUrl(Port(), "nenisdileni/mapa01.txt"), // missing share
+             ShareUrl(Port(), "soutez/" + CzechFolder),  // a folder
+             ShareUrl(Port(), "soutez/tajna.txt"),       // no read permission for the guest
+             ShareUrl(down, "soutez/mapa01.txt"),        // nothing listens: server down
              "smb://guest:heslo@127.0.0.1:" + std::to_string(Port()) + "/soutez/mapa01.txt", // a password in the path
          }) {
         SCOPED_TRACE("path " + path);
@@ -186,7 +182,7 @@ TEST_F(Share, ASilentServerIsGivenUpWithinTheTimeout)
         SCOPED_TRACE(accepting ? "accepting" : "not accepting");
         SilentServer silent(accepting);
         const auto start = std::chrono::steady_clock::now();
-        ExpectCannotOpen(Url(silent.Port(), "soutez/mapa01.txt"));
+        ExpectCannotOpen(ShareUrl(silent.Port(), "soutez/mapa01.txt"));
         const auto waited = Since(start);
         std::cout << (accepting ? "accepts, never answers: " : "never accepts: ") << waited.count() << " ms\n";
         EXPECT_LT(waited, LongestWait) << (accepting ? "accepting" : "not accepting");
@@ -201,14 +197,14 @@ TEST_F(Share, AServerFallingSilentAtAnyPointCostsOneTimeout)
     std::size_t exchange = 0;
     {
         Relay counting(Port(), Relay::Fault::None, 0);
-        map::ReadMapFile(Url(counting.Port(), rest));
+        map::ReadMapFile(ShareUrl(counting.Port(), rest));
         exchange = counting.BytesFromTarget();
     }
     for (const std::size_t eighths : {1, 3, 5, 7}) {
         const std::size_t silentAfter = exchange * eighths / 8;
         SCOPED_TRACE(testing::Message() << "silent after " << silentAfter << " of " << exchange << " bytes");
         Relay relay(Port(), Relay::Fault::Stall, silentAfter);
-        const std::string path = Url(relay.Port(), rest);
+        const std::string path = ShareUrl(relay.Port(), rest);
         const auto start = std::chrono::steady_clock::now();
         try {
             map::ReadMapFile(path);
@@ -227,7 +223,7 @@ TEST_F(Share, AConnectionThatBreaksInTheMiddleOfTheFileIsCannotOpen)
         const char* name = fault == Relay::Fault::Cut ? "cut" : "stalled";
         SCOPED_TRACE(name);
         Relay relay(Port(), fault, 2u << 20);
-        const std::string path = Url(relay.Port(), "soutez/dlouha.txt");
+        const std::string path = ShareUrl(relay.Port(), "soutez/dlouha.txt");
         const auto start = std::chrono::steady_clock::now();
         std::size_t total = 0;
         try {
@@ -245,7 +241,7 @@ TEST_F(Share, AConnectionThatBreaksInTheMiddleOfTheFileIsCannotOpen)
 
 TEST_F(Share, TheSourceKnowsTheFileSize)
 {
-    const auto source = files::OpenForReading(Url(Port(), "soutez/mapa01.txt"));
+    const auto source = files::OpenForReading(ShareUrl(Port(), "soutez/mapa01.txt"));
     EXPECT_EQ(source->SizeHint(), std::string("XXXXX\r\nXS.CX\r\nXXXXX\r\n").size());
 }
 
@@ -256,10 +252,10 @@ TEST_F(Share, RepeatLoadsGoOverTheKeptConnection)
     for (const std::string& rest :
          Lines{"soutez/mapa01.txt", "soutez/mapa01.txt", "soutez/" + CzechFolder + "/" + CzechFile}) {
         SCOPED_TRACE(rest);
-        EXPECT_NO_THROW(map::ReadMapFile(Url(relay.Port(), rest)));
+        EXPECT_NO_THROW(map::ReadMapFile(ShareUrl(relay.Port(), rest)));
     }
-    EXPECT_THROW(map::ReadMapFile(Url(relay.Port(), "soutez/nenimapa.txt")), files::OpenError);
-    EXPECT_NO_THROW(map::ReadMapFile(Url(relay.Port(), "soutez/mapa01.txt")));
+    EXPECT_THROW(map::ReadMapFile(ShareUrl(relay.Port(), "soutez/nenimapa.txt")), files::OpenError);
+    EXPECT_NO_THROW(map::ReadMapFile(ShareUrl(relay.Port(), "soutez/mapa01.txt")));
     EXPECT_EQ(relay.Connections(), 1);
 }
 
@@ -279,7 +275,7 @@ TEST_F(Share, AKeptConnectionThatBrokeIsMadeAnew)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Relay relay(Port(), Relay::Fault::None, 0);
-        const std::string path = Url(relay.Port(), "soutez/mapa01.txt");
+        const std::string path = ShareUrl(relay.Port(), "soutez/mapa01.txt");
         // Twice: the library checks a kept connection with a round trip of its own only now and then.
         for (int load = 0; load < 2; ++load)
             ASSERT_NO_THROW(map::ReadMapFile(path));
@@ -302,7 +298,7 @@ TEST(ShareRestart, AServerRestartedBetweenTwoLoadsLoadsOnTheFirstTry)
     auto server = std::make_unique<share_testing::SambaServer>(scratch.Path(), std::vector<std::uint16_t>{port});
     const ClientHome home(scratch.Path());
     WriteSampleMaps(server->ReadOnlyFolder());
-    const std::string path = Url(port, "soutez/mapa01.txt");
+    const std::string path = ShareUrl(port, "soutez/mapa01.txt");
     // Twice: the library checks a kept connection with a round trip of its own only now and then.
     for (int load = 0; load < 2; ++load)
         ASSERT_EQ(LinesOf(map::ReadMapFile(path)), (Lines{"XXXXX", "XS.CX", "XXXXX"}));
@@ -316,7 +312,7 @@ TEST_F(Share, TheLargestMapLoadsWhole)
 {
     const std::string text = MapText(4096, 255);
     WriteFile(share_->server.ReadOnlyFolder() / "velka.txt", text);
-    const map::TextLines lines = map::ReadMapFile(Url(Port(), "soutez/velka.txt"));
+    const map::TextLines lines = map::ReadMapFile(ShareUrl(Port(), "soutez/velka.txt"));
     WriteFile(share_->scratch.Path() / "velka.txt", text);
     EXPECT_EQ(lines, map::ReadMapFile((share_->scratch.Path() / "velka.txt").string()));
 
@@ -334,7 +330,7 @@ TEST_F(Share, TooMuchTextStopsTheTransfer)
     constexpr std::size_t FileSize = 48u << 20;
     WriteFile(share_->server.ReadOnlyFolder() / "obri.txt", std::string(FileSize, '\n'));
     Relay relay(Port(), Relay::Fault::None, 0);
-    EXPECT_THROW(map::ReadMapFile(Url(relay.Port(), "soutez/obri.txt")), map::CapacityError);
+    EXPECT_THROW(map::ReadMapFile(ShareUrl(relay.Port(), "soutez/obri.txt")), map::CapacityError);
     EXPECT_LT(relay.BytesFromTarget(), map::TextCapacity + (8u << 20));
 }
 
@@ -342,7 +338,7 @@ TEST_F(Share, TooMuchTextStopsTheTransfer)
 TEST_F(Share, AFileHeldOpenForWritingIsRefused)
 {
     WriteFile(share_->server.WritableFolder() / "rozepsana.txt", "XXXXX\r\nXS.CX\r\nXXXXX\r\n", 0666);
-    const std::string path = Url(Port(), "zapis/rozepsana.txt");
+    const std::string path = ShareUrl(Port(), "zapis/rozepsana.txt");
 
     SMBCCTX* writer = smbc_new_context();
     ASSERT_NE(smbc_init_context(writer), nullptr);
@@ -366,8 +362,8 @@ TEST_F(Share, NothingOfTheLibraryReachesTheTerminal)
     files::CloseShareConnections();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    map::ReadMapFile(Url(Port(), "soutez/mapa01.txt"));
-    EXPECT_THROW(map::ReadMapFile(Url(Port(), "soutez/nenimapa.txt")), files::OpenError);
+    map::ReadMapFile(ShareUrl(Port(), "soutez/mapa01.txt"));
+    EXPECT_THROW(map::ReadMapFile(ShareUrl(Port(), "soutez/nenimapa.txt")), files::OpenError);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "");

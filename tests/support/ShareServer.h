@@ -29,6 +29,12 @@ inline const std::string CzechFolder = "Sout\xC4\x9B\xC5\xBEn\xC3\xAD mapy"; // 
 inline const std::string CzechFile =
     "Mapa \xC4\x8D. 1 \xE2\x80\x93 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD.txt"; // Mapa č. 1 – žluťoučký.txt
 
+// The URL of `rest` (share, folders, file) on the server at `host`:`port`.
+inline std::string ShareUrl(std::uint16_t port, const std::string& rest, const std::string& host = "127.0.0.1")
+{
+    return "smb://" + host + ":" + std::to_string(port) + "/" + rest;
+}
+
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 std::uint16_t FreePort();
 // True when the machine has the IPv6 loopback address ::1 (the server then listens there too).
