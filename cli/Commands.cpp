@@ -193,12 +193,13 @@ std::string MovesText(std::size_t moves)
     return std::to_string(moves) + " " + word;
 }
 
-std::string Lines(const std::vector<route::Acceleration>& route)
+// The drive log of a route, one line per move.
+map::TextLines RouteLog(const std::vector<route::Acceleration>& route)
 {
     map::TextLines log;
     for (const route::Acceleration a : route)
         log.Add(car::DriveLogLine(a.x, a.y));
-    return car::DriveLogBytes(log);
+    return log;
 }
 
 // A line on standard error, rewritten in place, once a search has run for a second; only on a terminal.
@@ -386,12 +387,7 @@ int Plan(const PlanArgs& args)
         }
         const bool toStdout = args.out == "-";
         if (result.outcome == route::PlanOutcome::Route && !toStdout)
-            SaveLog(args.out, [&] {
-                map::TextLines log;
-                for (const route::Acceleration a : result.route)
-                    log.Add(car::DriveLogLine(a.x, a.y));
-                return log;
-            }());
+            SaveLog(args.out, RouteLog(result.route));
 
         static const char* const names[] = {"route", "no_route", "no_start", "over_budget"};
         std::string text;
@@ -413,7 +409,7 @@ int Plan(const PlanArgs& args)
         const std::string logName = args.out.empty() ? car::DriveLogFileName : args.out;
         std::ostream& summary = toStdout && !args.json ? std::cerr : std::cout;
         if (toStdout && result.outcome == route::PlanOutcome::Route && !args.json)
-            std::cout << Lines(result.route);
+            std::cout << car::DriveLogBytes(RouteLog(result.route));
         if (args.json) {
             json routeLines = json::array();
             for (const route::Acceleration a : result.route)
