@@ -88,16 +88,19 @@ map::Grid LoadMap(const std::string& path)
     return grid;
 }
 
+// Where a drive log goes: the file of --out, else the window's "vystup.txt" in the current directory.
+std::string LogName(const std::string& out)
+{
+    return out.empty() ? car::DriveLogFileName : out;
+}
+
 void SaveLog(const std::string& out, const map::TextLines& log)
 {
     try {
-        if (out.empty())
-            car::SaveDriveLog(log);
-        else
-            files::ReplaceFile(out, car::DriveLogBytes(log));
+        files::ReplaceFile(LogName(out), car::DriveLogBytes(log));
     } catch (const std::runtime_error& error) {
-        throw Problem(error.what(), "Jízdní záznam nelze uložit do " + (out.empty() ? car::DriveLogFileName : out) +
-                                        "; předchozí soubor zůstal, jak byl.");
+        throw Problem(error.what(),
+                      "Jízdní záznam nelze uložit do " + LogName(out) + "; předchozí soubor zůstal, jak byl.");
     }
 }
 
@@ -287,7 +290,7 @@ int Drive(const DriveArgs& args)
         if (end == End::Goal)
             SaveLog(args.out, log);
 
-        const std::string logName = args.out.empty() ? car::DriveLogFileName : args.out;
+        const std::string logName = LogName(args.out);
         static const char* const names[] = {"goal", "boxed_in", "no_change", "click_limit"};
         const char* status = nullptr;
         switch (end) {
@@ -406,7 +409,7 @@ int Plan(const PlanArgs& args)
                    "; nejkratší trasa není prokázána, proto žádnou nevypisuji. Zvyšte limit volbou --memory.";
             break;
         }
-        const std::string logName = args.out.empty() ? car::DriveLogFileName : args.out;
+        const std::string logName = LogName(args.out);
         std::ostream& summary = toStdout && !args.json ? std::cerr : std::cout;
         if (toStdout && result.outcome == route::PlanOutcome::Route && !args.json)
             std::cout << car::DriveLogBytes(RouteLog(result.route));
