@@ -388,9 +388,10 @@ int Plan(const PlanArgs& args)
             options.progress = [&progress](const route::PlanProgress& p) { progress.Show(p); };
             result = route::Plan(track, options);
         }
+        const map::TextLines log = RouteLog(result.route);
         const bool toStdout = args.out == "-";
         if (result.outcome == route::PlanOutcome::Route && !toStdout)
-            SaveLog(args.out, RouteLog(result.route));
+            SaveLog(args.out, log);
 
         static const char* const names[] = {"route", "no_route", "no_start", "over_budget"};
         std::string text;
@@ -412,11 +413,10 @@ int Plan(const PlanArgs& args)
         const std::string logName = LogName(args.out);
         std::ostream& summary = toStdout && !args.json ? std::cerr : std::cout;
         if (toStdout && result.outcome == route::PlanOutcome::Route && !args.json)
-            std::cout << car::DriveLogBytes(RouteLog(result.route));
+            std::cout << car::DriveLogBytes(log);
         if (args.json) {
             json routeLines = json::array();
-            for (const route::Acceleration a : result.route)
-                routeLines.push_back(car::DriveLogLine(a.x, a.y));
+            log.ForEachLine([&routeLines](std::string_view line) { routeLines.push_back(line); });
             json out = {{"command", "plan"},
                         {"outcome", names[static_cast<int>(result.outcome)]},
                         {"message", text},
