@@ -88,16 +88,19 @@ map::Grid LoadMap(const std::string& path)
     return grid;
 }
 
+// Where a drive log goes: the file of --out, else the window's "vystup.txt" in the current directory.
+std::string LogName(const std::string& out)
+{
+    return out.empty() ? car::DriveLogFileName : out;
+}
+
 void SaveLog(const std::string& out, const map::TextLines& log)
 {
     try {
-        if (out.empty())
-            car::SaveDriveLog(log);
-        else
-            files::ReplaceFile(out, car::DriveLogBytes(log));
+        files::ReplaceFile(LogName(out), car::DriveLogBytes(log));
     } catch (const std::runtime_error& error) {
-        throw Problem(error.what(), "Jízdní záznam nelze uložit do " + (out.empty() ? car::DriveLogFileName : out) +
-                                        "; předchozí soubor zůstal, jak byl.");
+        throw Problem(error.what(),
+                      "Jízdní záznam nelze uložit do " + LogName(out) + "; předchozí soubor zůstal, jak byl.");
     }
 }
 
@@ -193,12 +196,13 @@ std::string MovesText(std::size_t moves)
     return std::to_string(moves) + " " + word;
 }
 
-std::string Lines(const std::vector<route::Acceleration>& route)
+// The drive log of a route, one line per move.
+map::TextLines RouteLog(const std::vector<route::Acceleration>& route)
 {
     map::TextLines log;
     for (const route::Acceleration a : route)
         log.Add(car::DriveLogLine(a.x, a.y));
-    return car::DriveLogBytes(log);
+    return log;
 }
 
 // A line on standard error, rewritten in place, once a search has run for a second; only on a terminal.
@@ -286,7 +290,7 @@ int Drive(const DriveArgs& args)
         if (end == End::Goal)
             SaveLog(args.out, log);
 
-        const std::string logName = args.out.empty() ? car::DriveLogFileName : args.out;
+        const std::string logName = LogName(args.out);
         static const char* const names[] = {"goal", "boxed_in", "no_change", "click_limit"};
         const char* status = nullptr;
         switch (end) {
@@ -384,14 +388,10 @@ int Plan(const PlanArgs& args)
             options.progress = [&progress](const route::PlanProgress& p) { progress.Show(p); };
             result = route::Plan(track, options);
         }
+        const map::TextLines log = RouteLog(result.route);
         const bool toStdout = args.out == "-";
         if (result.outcome == route::PlanOutcome::Route && !toStdout)
-            SaveLog(args.out, [&] {
-                map::TextLines log;
-                for (const route::Acceleration a : result.route)
-                    log.Add(car::DriveLogLine(a.x, a.y));
-                return log;
-            }());
+            SaveLog(args.out, log);
 
         static const char* const names[] = {"route", "no_route", "no_start", "over_budget"};
         std::string text;
@@ -410,14 +410,13 @@ int Plan(const PlanArgs& args)
                    "; nejkratší trasa není prokázána, proto žádnou nevypisuji. Zvyšte limit volbou --memory.";
             break;
         }
-        const std::string logName = args.out.empty() ? car::DriveLogFileName : args.out;
+        const std::string logName = LogName(args.out);
         std::ostream& summary = toStdout && !args.json ? std::cerr : std::cout;
         if (toStdout && result.outcome == route::PlanOutcome::Route && !args.json)
-            std::cout << Lines(result.route);
+            std::cout << car::DriveLogBytes(log);
         if (args.json) {
             json routeLines = json::array();
-            for (const route::Acceleration a : result.route)
-                routeLines.push_back(car::DriveLogLine(a.x, a.y));
+            log.ForEachLine([&routeLines](std::string_view line) { routeLines.push_back(line); });
             json out = {{"command", "plan"},
                         {"outcome", names[static_cast<int>(result.outcome)]},
                         {"message", text},

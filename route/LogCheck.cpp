@@ -4,14 +4,16 @@
 #include <cstring>
 #include <memory>
 
+#include "car/DriveLog.h"
+
 namespace route {
 namespace {
 
 constexpr std::size_t KeptLineBytes = 64;
 constexpr std::size_t ChunkSize = 64u * 1024u;
 
-// One component: "-" and digits, plain decimal, no leading zeros, no "-0".
-std::optional<long long> ParseComponent(std::string_view text, bool& inPlainForm)
+// One component: "-" and digits in decimal; too many digits read as 2, out of range like any other.
+std::optional<long long> ParseComponent(std::string_view text)
 {
     long long value = 0;
     const char* begin = text.data();
@@ -21,13 +23,10 @@ std::optional<long long> ParseComponent(std::string_view text, bool& inPlainForm
     const auto [next, error] = std::from_chars(begin, end, value);
     if (next != end)
         return std::nullopt;
-    if (error == std::errc::result_out_of_range) {
-        inPlainForm = false;
+    if (error == std::errc::result_out_of_range)
         return 2; // digits, only too many of them
-    }
     if (error != std::errc())
         return std::nullopt;
-    inPlainForm = std::to_string(value) == text;
     return value;
 }
 
@@ -169,18 +168,18 @@ ParsedLine ParseLogLine(std::string_view line)
     const std::size_t comma = line.find(',');
     if (comma == std::string_view::npos)
         return {LogFault::Malformed, {}};
-    bool xPlain = false;
-    bool yPlain = false;
-    const auto x = ParseComponent(line.substr(0, comma), xPlain);
-    const auto y = ParseComponent(line.substr(comma + 1), yPlain);
+    const auto x = ParseComponent(line.substr(0, comma));
+    const auto y = ParseComponent(line.substr(comma + 1));
     if (!x || !y)
         return {LogFault::Malformed, {}};
     const bool inRange = *x >= -1 && *x <= 1 && *y >= -1 && *y <= 1;
     if (!inRange)
         return {LogFault::OutOfRange, {}};
-    if (!xPlain || !yPlain)
+    const Acceleration a{static_cast<int>(*x), static_cast<int>(*y)};
+    // In range, only the very line the window writes: no leading zeros, no "-0".
+    if (line != car::DriveLogLine(a.x, a.y))
         return {LogFault::Malformed, {}};
-    return {LogFault::None, {static_cast<int>(*x), static_cast<int>(*y)}};
+    return {LogFault::None, a};
 }
 
 LogCheckResult CheckLog(const Track& track, files::ByteSource& log)

@@ -86,6 +86,33 @@ TEST(LogCheck, TakesLfAndCrLfLinesAndALastLineWithoutEnd)
     }
 }
 
+TEST(LogCheck, AFileReadInPiecesChecksAsTheWholeLog)
+{
+    // A file arrives in reads of any size: a line, its CR LF or a cut long line split between two reads
+    // checks as the whole text does.
+    const map::Grid grid = Fixture();
+    const route::Track track(grid);
+    const std::string longLine(100, '1');
+    for (const std::string& log :
+         {std::string("1,1\r\n1,-1\r\n"), std::string("1,1\r\n1,-1"), std::string("1,1\r\n\r\n1,-1\r\n"),
+          std::string("1,0\r\n-1,0\r\n"), "1,1\n" + longLine + "\n1,-1\n", std::string("1,1\r1,-1\r\n")}) {
+        const auto whole = route::CheckLog(track, log);
+        for (const std::size_t readSize : {1u, 2u, 3u, 4u, 5u, 64u, 65u, 66u}) {
+            SCOPED_TRACE(log + " in reads of " + std::to_string(readSize));
+            testing_support::MemorySource source(log, readSize);
+            const auto pieces = route::CheckLog(track, source);
+            EXPECT_EQ(pieces.fault, whole.fault);
+            EXPECT_EQ(pieces.lines, whole.lines);
+            EXPECT_EQ(pieces.moves, whole.moves);
+            EXPECT_EQ(pieces.stops, whole.stops);
+            EXPECT_EQ(pieces.goalAtLine, whole.goalAtLine);
+            EXPECT_EQ(pieces.faultyLine, whole.faultyLine);
+            EXPECT_EQ(pieces.position, whole.position);
+            EXPECT_EQ(pieces.velocity, whole.velocity);
+        }
+    }
+}
+
 TEST(LogCheck, ANulByteInALineIsMalformed)
 {
     const map::Grid grid = Fixture();
