@@ -139,6 +139,8 @@ std::vector<std::string> OtherEntries(const std::filesystem::path& folder, const
 int InChild(const std::function<int()>& body)
 {
     const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot start a child process");
     if (pid == 0)
         ::_exit(body());
     int status = 0;

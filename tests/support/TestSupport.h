@@ -81,7 +81,8 @@ std::string CrLfLines(const std::vector<std::string>& lines);
 // The names in `folder` other than `expected`: a temporary file left behind shows up here.
 std::vector<std::string> OtherEntries(const std::filesystem::path& folder, const std::vector<std::string>& expected);
 
-// Runs `body` in a child process and returns its exit code (128 + the signal when one ended it).
+// Runs `body` in a child process and returns its exit code (128 + the signal when one ended it); throws
+// when no child can be started, so that a failed fork never reads as a child that passed.
 int InChild(const std::function<int()>& body);
 // In a child process: drops root to the ordinary user "nobody" (root reads and writes everything,
 // so permission checks need one). False when that fails. Does nothing when not root.
