@@ -124,7 +124,7 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     SGMapa->SetDefaultColWidth(15);
     SGMapa->SetDefaultRowHeight(15);
     ColourMapCells(*SGMapa);
-    SGMapa->setAccessibleName(QStringLiteral("Mapa"));
+    SGMapa->SetAccessibleName(QStringLiteral("Mapa"));
 
     EdtMapa = Create<vcl::TEdit>(this, "EdtMapa", 1000, 32, 153, 21);
     EdtMapa->SetText(DefaultMapPath);

@@ -18,6 +18,7 @@
 #include <climits>
 
 #include "vcl/Controls.h"
+#include "vcl/Form.h"
 
 namespace vcl {
 
@@ -42,15 +43,10 @@ protected:
     {
         auto* window = qobject_cast<QWidget*>(watched);
         if (window && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && window->screen()) {
-            const QRect available = window->screen()->availableGeometry();
             const QRect frame = window->frameGeometry();
-            const QPoint offset = window->pos() - frame.topLeft();
-            const int x = std::clamp(frame.x(), available.left(),
-                                     std::max(available.left(), available.right() + 1 - frame.width()));
-            const int y = std::clamp(frame.y(), available.top(),
-                                     std::max(available.top(), available.bottom() + 1 - frame.height()));
-            if (QPoint(x, y) != frame.topLeft())
-                window->move(QPoint(x, y) + offset);
+            const QPoint place = FittedInto(frame, window->screen()->availableGeometry()).topLeft();
+            if (place != frame.topLeft())
+                window->move(place + window->pos() - frame.topLeft());
         }
         return false;
     }

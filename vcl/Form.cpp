@@ -27,16 +27,6 @@ QAccessibleInterface* AccessibleForm(const QString&, QObject* object)
     return nullptr;
 }
 
-// Where a window whose outer bounds are `outer` goes on a screen whose free area is `available`: as it is
-// where it fits, otherwise moved into the area, and no larger than it.
-QRect FittedInto(const QRect& outer, const QRect& available)
-{
-    const QSize size = outer.size().boundedTo(available.size());
-    const int left = std::clamp(outer.left(), available.left(), available.left() + available.width() - size.width());
-    const int top = std::clamp(outer.top(), available.top(), available.top() + available.height() - size.height());
-    return QRect(QPoint(left, top), size);
-}
-
 } // namespace
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window)
@@ -59,6 +49,14 @@ void TForm::SetClientSize(int width, int height)
 {
     designClientSize_ = QSize(width, height);
     resize(designClientSize_);
+}
+
+QRect FittedInto(const QRect& outer, const QRect& available)
+{
+    const QSize size = outer.size().boundedTo(available.size());
+    const int left = std::clamp(outer.left(), available.left(), available.left() + available.width() - size.width());
+    const int top = std::clamp(outer.top(), available.top(), available.top() + available.height() - size.height());
+    return QRect(QPoint(left, top), size);
 }
 
 void TForm::SetColor(const QColor& color)

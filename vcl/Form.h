@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -10,6 +11,10 @@
 #include "vcl/Controls.h"
 
 namespace vcl {
+
+// Where a window whose outer bounds are `outer` goes on a screen whose free area is `available`: as it is
+// where it fits, otherwise moved into the area, and no larger than it.
+QRect FittedInto(const QRect& outer, const QRect& available);
 
 // A top-level window laid out in pixels.
 class TForm : public QWidget, public TObject {

@@ -100,9 +100,7 @@ public:
             return;
         }
         const QPalette::ColorGroup group = GroupOf(*bar);
-        const QColor outline = bar->palette.color(group, QPalette::Window).darker(140);
         const QColor groove = bar->palette.color(group, QPalette::Window).darker(107);
-        const QColor button = bar->palette.color(group, QPalette::Button);
         const bool horizontal = bar->orientation == Qt::Horizontal;
 
         painter->save();
@@ -111,12 +109,9 @@ public:
         DrawArrowButton(painter, *bar, SC_ScrollBarSubLine, horizontal ? Qt::LeftArrow : Qt::UpArrow, widget);
         DrawArrowButton(painter, *bar, SC_ScrollBarAddLine, horizontal ? Qt::RightArrow : Qt::DownArrow, widget);
         const QRect slider = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
-        if (bar->maximum > bar->minimum && slider.isValid()) {
-            const bool pressed = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken);
-            painter->fillRect(slider, pressed ? button.darker(115) : button);
-            DrawFrame(painter, slider, outline);
-        }
-        DrawFrame(painter, bar->rect, outline);
+        if (bar->maximum > bar->minimum && slider.isValid())
+            DrawButtonFace(painter, *bar, SC_ScrollBarSlider, slider);
+        DrawFrame(painter, bar->rect, OutlineOf(*bar));
         painter->restore();
     }
 
@@ -124,6 +119,20 @@ private:
     static QPalette::ColorGroup GroupOf(const QStyleOption& option)
     {
         return (option.state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
+    }
+
+    static QColor OutlineOf(const QStyleOptionSlider& bar)
+    {
+        return bar.palette.color(GroupOf(bar), QPalette::Window).darker(140);
+    }
+
+    // A button's face, darker while `part` is held down, in its frame.
+    static void DrawButtonFace(QPainter* painter, const QStyleOptionSlider& bar, SubControl part, const QRect& rect)
+    {
+        const bool pressed = (bar.activeSubControls & part) && (bar.state & State_Sunken);
+        const QColor button = bar.palette.color(GroupOf(bar), QPalette::Button);
+        painter->fillRect(rect, pressed ? button.darker(115) : button);
+        DrawFrame(painter, rect, OutlineOf(bar));
     }
 
     static void DrawFrame(QPainter* painter, const QRect& rect, const QColor& color)
@@ -140,11 +149,7 @@ private:
         const QRect rect = subControlRect(CC_ScrollBar, &bar, part, widget);
         if (!rect.isValid())
             return;
-        const QPalette::ColorGroup group = GroupOf(bar);
-        const bool pressed = (bar.activeSubControls & part) && (bar.state & State_Sunken);
-        const QColor button = bar.palette.color(group, QPalette::Button);
-        painter->fillRect(rect, pressed ? button.darker(115) : button);
-        DrawFrame(painter, rect, bar.palette.color(group, QPalette::Window).darker(140));
+        DrawButtonFace(painter, bar, part, rect);
 
         // A solid triangle, half the button across, pointing out of the bar.
         const int half = std::max(2, std::min(rect.width(), rect.height()) / 4);
@@ -169,7 +174,7 @@ private:
             break;
         }
         painter->setPen(Qt::NoPen);
-        painter->setBrush(bar.palette.color(group, QPalette::ButtonText));
+        painter->setBrush(bar.palette.color(GroupOf(bar), QPalette::ButtonText));
         painter->setRenderHint(QPainter::Antialiasing, true);
         painter->drawPolygon(triangle);
         painter->setRenderHint(QPainter::Antialiasing, false);

@@ -48,6 +48,8 @@ public:
     int TopRow() const;
     // Whether the whole cell lies in the viewport.
     bool IsCellFullyVisible(QPoint cell) const;
+    // Whether the cell (x column, y row) is one of the grid's.
+    bool IsInGrid(QPoint cell) const;
 
     // The selected block: x and y are columns and rows. The current cell is one of its corners.
     QRect Selection() const;
@@ -90,7 +92,6 @@ private:
 
     int PitchX() const { return colWidth_ + LineWidth; }
     int PitchY() const { return rowHeight_ + LineWidth; }
-    bool IsInGrid(QPoint cell) const;
     // How many whole columns (rows) the viewport shows; at least 1.
     int FullyVisibleCols() const;
     int FullyVisibleRows() const;

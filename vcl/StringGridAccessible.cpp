@@ -23,11 +23,6 @@ int ChildIndex(const TStringGrid& grid, QPoint cell)
     return cell.y() * grid.Grid().ColCount() + cell.x();
 }
 
-bool IsInGrid(const TStringGrid& grid, QPoint cell)
-{
-    return cell.x() >= 0 && cell.y() >= 0 && cell.x() < grid.Grid().ColCount() && cell.y() < grid.Grid().RowCount();
-}
-
 // The grids whose interface a client has asked for. Until one has, nobody listens to the grid, so its
 // changes are told to nobody and cost nothing. Never destroyed: Qt may delete the last interfaces
 // while the program's statics are going away.
@@ -49,7 +44,7 @@ class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellI
 public:
     CellAccessible(TStringGrid* grid, QPoint cell) : grid_(grid), cell_(cell) {}
 
-    bool isValid() const override { return grid_ && IsInGrid(*grid_, cell_); }
+    bool isValid() const override { return grid_ && grid_->IsInGrid(cell_); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid_.data()); }
@@ -242,7 +237,7 @@ private:
 
     QAccessibleInterface* Cell(QPoint cell) const
     {
-        if (!IsInGrid(*grid_, cell))
+        if (!grid_->IsInGrid(cell))
             return nullptr;
         const quint64 key = Key(cell);
         if (const auto found = cells_.constFind(key); found != cells_.constEnd())
@@ -292,7 +287,7 @@ std::optional<QPoint> AccessibleFocusCell(const TStringGrid& grid)
 
 void AnnounceFocusedCell(TStringGrid& grid, QPoint cell)
 {
-    if (!TableOf(grid) || !IsInGrid(grid, cell))
+    if (!TableOf(grid) || !grid.IsInGrid(cell))
         return;
     // Qt's bridge to the desktop's accessibility bus turns this into the cell's focused state and a
     // focus event, which screen readers speak; it passes table and descendant events on to nobody.

@@ -17,6 +17,7 @@
 #include "car/StepRule.h"
 #include "map/MapChars.h"
 #include "map/TextLines.h"
+#include "vcl/Colors.h"
 #include "vcl/StringGrid.h"
 #include "vcl/Windows1250.h"
 
@@ -114,19 +115,6 @@ public:
 
     vcl::TStringGrid grid{nullptr};
 };
-
-double RelativeLuminance(const QColor& color)
-{
-    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b)
-{
-    const double la = RelativeLuminance(a);
-    const double lb = RelativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QString WriteMap(const QTemporaryDir& folder, const std::vector<std::string>& rows)
 {
@@ -575,11 +563,12 @@ void GridTest::MapCharactersAreReadable()
     const vcl::TStringGrid& grid = *form.SGMapa;
     for (const char c : {map::Wall, map::Path, map::SafePath, map::Start, map::Goal, map::Track}) {
         const vcl::TStringGrid::CellColors colors = grid.ColorsOf(c);
-        const QString what = QStringLiteral("%1: %2").arg(QLatin1Char(c)).arg(Contrast(colors.background, colors.text));
-        QVERIFY2(Contrast(colors.background, colors.text) >= 4.5, qPrintable(what));
+        const QString what =
+            QStringLiteral("%1: %2").arg(QLatin1Char(c)).arg(vcl::ContrastRatio(colors.background, colors.text));
+        QVERIFY2(vcl::ContrastRatio(colors.background, colors.text) >= 4.5, qPrintable(what));
         // The vehicle stands on every kind of cell but a wall; its outline must show on each.
         if (c != map::Wall)
-            QVERIFY2(Contrast(colors.background, grid.VehicleOutlineColor()) >= 3, qPrintable(what));
+            QVERIFY2(vcl::ContrastRatio(colors.background, grid.VehicleOutlineColor()) >= 3, qPrintable(what));
     }
 }
 
