@@ -31,19 +31,11 @@ enum class CellClass { Goal, Blocked, Free, Other };
 
 CellClass Classify(char c)
 {
-    switch (c) {
-    case map::Goal:
+    if (c == map::Goal)
         return CellClass::Goal;
-    case map::Wall:
-    case map::Start:
-    case map::Track:
+    if (map::IsBlocked(c))
         return CellClass::Blocked;
-    case map::Path:
-    case map::SafePath:
-        return CellClass::Free;
-    default:
-        return CellClass::Other;
-    }
+    return map::IsFree(c) ? CellClass::Free : CellClass::Other;
 }
 
 // The car state is not confined to the map; its sums wrap like the 32-bit integers they are, and the

@@ -305,7 +305,7 @@ public:
                         continue;
                     const char c = track.At(x, y);
                     // Only a free cell is landed on on the way; the start is where a route sets out.
-                    if (c == map::Path || c == map::SafePath) {
+                    if (map::IsFree(c)) {
                         jumps_[i] = layer;
                         frontier[i] = 1;
                         any = true;
@@ -362,7 +362,7 @@ public:
             for (int x = 1; x <= track.Width(); ++x) {
                 const std::size_t bit = Bit(x, y);
                 const char c = track.At(x, y);
-                if (c == map::Path || c == map::SafePath) {
+                if (map::IsFree(c)) {
                     free_[bit / 64] |= std::uint64_t{1} << (bit % 64);
                     cellOf_[bit] = cells++;
                 } else if (c == map::Goal) {

@@ -8,12 +8,12 @@ namespace route {
 
 bool IsLandable(char c)
 {
-    return c == map::Path || c == map::SafePath || c == map::Goal;
+    return map::IsFree(c) || c == map::Goal;
 }
 
 bool IsBlocking(char c)
 {
-    return c == map::Wall || c == map::Start || c == map::Track;
+    return map::IsBlocked(c);
 }
 
 Track::Track(const map::Grid& grid) : width_(grid.ColCount()), height_(grid.RowCount())
