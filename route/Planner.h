@@ -40,7 +40,7 @@ struct PlanOptions {
 
 enum class PlanOutcome {
     Route,      // a shortest route
-    NoRoute,    // no route reaches a goal
+    NoRoute,    // no route reaches a goal, except perhaps one that stops against its own landings
     NoStart,    // the map has no "S"
     OverBudget, // the search would pass the memory budget; nothing is proven
 };
