@@ -1,4 +1,5 @@
-// The planner against a plain breadth-first search over (position, velocity), on the map classes that
+// The planner against a plain breadth-first search over (position, velocity) that stops where the map
+// alone boxes the vehicle in (a stop costs no move), on the map classes that
 // matter: a racetrack, random 255 x 255 fields with walls, and the largest map, open and with walls.
 // Both searches run in the same process, one after the other; their peak heap is measured by counting
 // every allocation. Prints one Markdown table; exits 1 when a goal was missed.
@@ -98,14 +99,36 @@ struct StateHash {
     }
 };
 
+// All nine cells a move could land on are blocking by the map alone: the collision predictor stops.
+bool StaticallyBoxed(const route::Track& track, const State& s)
+{
+    if (s.vx == 0 && s.vy == 0)
+        return false; // a stop at rest changes nothing
+    for (int ax = -1; ax <= 1; ++ax)
+        for (int ay = -1; ay <= 1; ++ay)
+            if (!route::IsBlocking(
+                    track.At(static_cast<long long>(s.x) + s.vx + ax, static_cast<long long>(s.y) + s.vy + ay)))
+                return false;
+    return true;
+}
+
+// Breadth first; a stop costs no move, so the state it stops in is found together with the state that
+// stops, at the same distance (a boxed-in state has no move of its own).
 PlainResult PlainSearch(const route::Track& track)
 {
     PlainResult result;
     const State start{track.Start()->x, track.Start()->y, 0, 0};
     std::queue<State> queue;
     std::unordered_map<State, State, StateHash> parent;
-    queue.push(start);
-    parent.emplace(start, start);
+    const auto found = [&](const State& s, const State& from) {
+        if (!parent.emplace(s, from).second)
+            return;
+        queue.push(s);
+        const State stopped{s.x, s.y, 0, 0};
+        if (StaticallyBoxed(track, s) && parent.emplace(stopped, s).second)
+            queue.push(stopped);
+    };
+    found(start, start);
     while (!queue.empty()) {
         const State s = queue.front();
         queue.pop();
@@ -116,15 +139,13 @@ PlainResult PlainSearch(const route::Track& track)
                 if (cell == 'C') {
                     int moves = 1;
                     for (State back = s; !(back == start); back = parent.at(back))
-                        ++moves;
+                        moves += StaticallyBoxed(track, parent.at(back)) ? 0 : 1; // from a boxed state: a stop
                     result.moves = moves;
                     result.states = parent.size();
                     return result;
                 }
-                if (!route::IsLandable(cell) || parent.count(next))
-                    continue;
-                parent.emplace(next, s);
-                queue.push(next);
+                if (route::IsLandable(cell))
+                    found(next, s);
             }
         }
         if (liveBytes > budgetBytes) {
@@ -270,7 +291,7 @@ int main(int argc, char** argv)
         PlainResult plain;
         const Measured reference = Measure(1, [&] { plain = PlainSearch(track); });
 
-        const int planMoves = plan.outcome == route::PlanOutcome::Route ? static_cast<int>(plan.route.size()) : -1;
+        const int planMoves = plan.outcome == route::PlanOutcome::Route ? plan.moves : -1;
         std::string plainTime = Time(reference.seconds);
         std::string speedUp;
         std::string memory;

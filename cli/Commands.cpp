@@ -397,10 +397,14 @@ int Plan(const PlanArgs& args)
         std::string text;
         switch (result.outcome) {
         case route::PlanOutcome::Route:
-            text = "Nejkratší trasa: " + MovesText(result.route.size()) + "; kratší trasa podle pravidel neexistuje.";
+            // The one kind of route the proof does not see: one that stops against its own landings.
+            text = "Nejkratší trasa: " + MovesText(static_cast<std::size_t>(result.moves)) +
+                   (result.stops > 0 ? " (zastavení " + std::to_string(result.stops) + ")" : "") +
+                   "; kratší trasa neexistuje, leda se zastavením o vlastní stopu (A).";
             break;
         case route::PlanOutcome::NoRoute:
-            text = "Žádná trasa nevede ze startu do cíle.";
+            text = track.HasGoal() ? "Žádná trasa nevede ze startu do cíle, leda se zastavením o vlastní stopu (A)."
+                                   : "Žádná trasa nevede ze startu do cíle.";
             break;
         case route::PlanOutcome::NoStart:
             text = "Mapa nemá start (S).";
@@ -425,7 +429,8 @@ int Plan(const PlanArgs& args)
                         {"lower_bound", result.lowerBound},
                         {"exact_search", result.exactSearch}};
             if (result.outcome == route::PlanOutcome::Route) {
-                out["moves"] = result.route.size();
+                out["moves"] = result.moves;
+                out["stops"] = result.stops;
                 out["route"] = routeLines;
                 out["log"] = toStdout ? json(nullptr) : json(logName);
             }

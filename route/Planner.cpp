@@ -8,12 +8,14 @@
 #include <utility>
 
 #include "map/MapChars.h"
+#include "route/AxisReach.h"
 
 namespace route {
 namespace {
 
 // The window's order of preference, so that among equally short routes the one it would like wins.
 constexpr Acceleration Moves[9] = {{1, 1}, {1, 0}, {1, -1}, {0, 1}, {0, 0}, {0, -1}, {-1, 1}, {-1, 0}, {-1, -1}};
+constexpr unsigned StopMarker = 9; // the arriving "move" of a state a stop reached
 constexpr unsigned StartMarker = 15;
 constexpr std::uint64_t ProgressEvery = 1u << 16;
 
@@ -33,21 +35,21 @@ struct Box {
     long long x0 = LLONG_MAX, x1 = LLONG_MIN, y0 = LLONG_MAX, y1 = LLONG_MIN;
 };
 
-// A lower bound on the moves from (x, y) at velocity (vx, vy) to a goal: after t moves the vehicle can
-// stand anywhere within t(t+1)/2 cells of where its velocity alone takes it, on each axis, and nowhere
-// else, so no goal is reached before both axes can meet the goals' bounding box at the same t.
-// Never more than one plus the bound of any state one move on, so a best-first search settles each
-// state at its fewest moves; and so the bound of a state one move on is never below `atLeast`, the
-// bound here less one, and the search for it may start there.
+// A lower bound on the moves from (x, y) at velocity (vx, vy) to a goal, exact for a relaxation: two
+// vehicles of one axis each, in lockstep, each of which may drop its velocity to 0 at any moment for
+// free; a goal needs both within the goals' bounding box at the same t >= 1. A stop of the route rules
+// drops both at a boxed moment, so no route takes fewer moves. The bound is consistent: a stop keeps it
+// (a drop at once reaches what the state at rest reaches), and a move to (x + vx', y + vy') at velocity
+// v' = v + a is never more than one below it, as a drop after s moves from there reaches a part of what
+// a drop after s + 1 moves reaches from here (centres (s + 1) a apart, the reach here s + 1 wider). So
+// a best-first search settles each state at its fewest moves, and the bound of a state one move on is
+// never below `atLeast`, the bound here less one, so that the search for it may start there. Whatever
+// reaches the box at t reaches it at t + 1 (drop, then stand still), so the first t found is the bound.
 int MovesToGoals(const Box& goals, long long x, long long y, long long vx, long long vy, int atLeast = 1)
 {
-    for (long long t = std::max(atLeast, 1);; ++t) {
-        const long long reach = t * (t + 1) / 2;
-        const long long cx = x + t * vx;
-        const long long cy = y + t * vy;
-        if (cx - reach <= goals.x1 && cx + reach >= goals.x0 && cy - reach <= goals.y1 && cy + reach >= goals.y0)
+    for (long long t = std::max(atLeast, 1);; ++t)
+        if (AxisReaches(x, vx, goals.x0, goals.x1, t) && AxisReaches(y, vy, goals.y0, goals.y1, t))
             return static_cast<int>(t);
-    }
 }
 
 Box GoalBox(const Track& track)
@@ -204,6 +206,56 @@ struct State {
     int x, y, vx, vy;
 };
 
+// Where the collision predictor stops a vehicle whatever the drive has landed on: a cell whose nine
+// cells around, itself included, are all blocking by the map alone (a cell two or more beyond the
+// map's edge always is). A state (p, v) is stopped there when p + v is such a cell.
+class StaticStops {
+public:
+    StaticStops(const Track& track, Memory& memory)
+        : width_(track.Width() + 2), height_(track.Height() + 2),
+          bytes_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)), memory_(memory)
+    {
+        memory_.Take(bytes_);
+        boxed_.assign(bytes_, 0);
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                bool all = true;
+                for (int dy = -1; dy <= 1 && all; ++dy)
+                    for (int dx = -1; dx <= 1 && all; ++dx)
+                        all = IsBlocking(track.At(x + dx, y + dy));
+                boxed_[Index(x, y)] = all;
+            }
+        }
+    }
+    ~StaticStops() { memory_.Give(bytes_); }
+    StaticStops(const StaticStops&) = delete;
+    StaticStops& operator=(const StaticStops&) = delete;
+
+    // The state may stop: it is boxed in and moving (a stop at rest would change nothing).
+    bool Stops(const State& s) const
+    {
+        if (s.vx == 0 && s.vy == 0)
+            return false;
+        const long long x = static_cast<long long>(s.x) + s.vx;
+        const long long y = static_cast<long long>(s.y) + s.vy;
+        if (x < 0 || y < 0 || x >= width_ || y >= height_)
+            return true;
+        return boxed_[Index(static_cast<int>(x), static_cast<int>(y))] != 0;
+    }
+
+private:
+    // Cells 0 .. Width() + 1 by 0 .. Height() + 1: the map and a border of one cell around it.
+    std::size_t Index(int x, int y) const
+    {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+    }
+
+    int width_, height_;
+    std::size_t bytes_;
+    Memory& memory_;
+    std::vector<std::uint8_t> boxed_;
+};
+
 // Numbers the states (position, velocity) as bit fields (x, y, velocity x, velocity y), each as wide as
 // the map and the velocities it allows need, so that a key is taken apart without a division.
 class StateSpace {
@@ -215,6 +267,8 @@ public:
     }
 
     bool Holds(int vx, int vy) const { return std::abs(vx) <= maxVx_ && std::abs(vy) <= maxVy_; }
+    int MaxVx() const { return maxVx_; }
+    int MaxVy() const { return maxVy_; }
     std::uint64_t Key(const State& s) const
     {
         return (((static_cast<std::uint64_t>(s.y - 1) << bitsX_ | static_cast<std::uint64_t>(s.x - 1)) << bitsVx_ |
@@ -337,8 +391,9 @@ private:
 
 // Breadth first over (position, velocity) with landing twice allowed, for a map whose states are few:
 // each layer (the states first reached after k moves) is a bit set per velocity over the cells, and one
-// shift moves every state of a velocity at once. Keeps the layer in which each state on a free cell
-// was first reached, to walk a shortest route back from the goal.
+// shift moves every state of a velocity at once. A state the predictor stops adds the state at rest on
+// its cell to the same layer, as a stop is no move. Keeps the layer in which each state on a free cell
+// was first reached, and the cells first reached at rest by a stop, to walk a shortest route back.
 class LayeredSearch {
 public:
     // Used when a layer of every velocity takes at most this many 64-bit words.
@@ -351,7 +406,8 @@ public:
         return shape.blocks * shape.words <= MaxWords;
     }
 
-    LayeredSearch(const Track& track, Memory& memory) : track_(track), memory_(memory), shape_(track)
+    LayeredSearch(const Track& track, const StaticStops& stops, Memory& memory)
+        : track_(track), stops_(stops), memory_(memory), shape_(track)
     {
         const std::size_t bits = shape_.words * 64;
         cellOf_.assign(bits, -1);
@@ -370,10 +426,12 @@ public:
                 }
             }
         }
-        bytes_ = static_cast<std::size_t>(cells) * shape_.blocks + 3 * shape_.blocks * shape_.words * 8 +
-                 bits * sizeof(int) + 4 * shape_.words * 8 + shape_.blocks * (9 * sizeof(std::size_t) + 64);
+        bytes_ = static_cast<std::size_t>(cells) * (shape_.blocks + 1 + sizeof(std::size_t)) +
+                 3 * shape_.blocks * shape_.words * 8 + bits * sizeof(int) + 4 * shape_.words * 8 +
+                 shape_.blocks * (9 * sizeof(std::size_t) + 64);
         memory_.Take(bytes_);
         firstLayer_.assign(static_cast<std::size_t>(cells) * shape_.blocks, Unseen);
+        stopped_.assign(static_cast<std::size_t>(cells), 0);
         cellCount_ = cells;
         sources_.assign(shape_.blocks * 9, NoBlock);
         for (int vx = -shape_.maxVx; vx <= shape_.maxVx; ++vx) {
@@ -389,9 +447,9 @@ public:
     LayeredSearch(const LayeredSearch&) = delete;
     LayeredSearch& operator=(const LayeredSearch&) = delete;
 
-    // false: no goal can be reached. Throws OverBudget for a route too long for the layer numbers, so
-    // that the caller can search another way.
-    bool Run(std::vector<Acceleration>& route, std::uint64_t& settled)
+    // false: no goal can be reached; else the route and its moves. Throws OverBudget for a route too
+    // long for the layer numbers, so that the caller can search another way.
+    bool Run(std::vector<Acceleration>& route, int& moves, std::uint64_t& settled)
     {
         const std::size_t words = shape_.words;
         std::vector<std::uint64_t> layer(shape_.blocks * words, 0);
@@ -399,6 +457,8 @@ public:
         std::vector<std::uint64_t> seen(shape_.blocks * words, 0);
         std::vector<std::uint64_t> gathered(words);
         std::vector<std::uint64_t> moved(words);
+        std::vector<std::size_t> stopsAt; // the bits of the cells stopped on by the next layer's states
+        stopsAt.reserve(static_cast<std::size_t>(cellCount_));
         const map::MapPoint start = *track_.Start();
         const std::size_t startBit = Bit(start.x, start.y);
         layer[Block(0, 0) * words + startBit / 64] |= std::uint64_t{1} << (startBit % 64);
@@ -461,6 +521,7 @@ public:
                         if (const std::uint64_t atGoal = moved[w] & goals_[w]) {
                             const std::size_t bit = w * 64 + static_cast<std::size_t>(std::countr_zero(atGoal));
                             WalkBack(bit, vx, vy, k, route);
+                            moves = k + 1;
                             return true;
                         }
                         target[w] = moved[w] & free_[w] & ~known[w];
@@ -477,12 +538,38 @@ public:
                     for (std::size_t w = fresh.lo; w < fresh.hi; ++w) {
                         for (std::uint64_t bits = target[w]; bits != 0; bits &= bits - 1) {
                             const std::size_t bit = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                            firstLayer_[State(cellOf_[bit], vx, vy)] = static_cast<std::uint8_t>(k + 1);
+                            const int cell = cellOf_[bit];
+                            firstLayer_[State(cell, vx, vy)] = static_cast<std::uint8_t>(k + 1);
                             ++settled;
+                            if (stopped_[static_cast<std::size_t>(cell)] == 0 &&
+                                firstLayer_[State(cell, 0, 0)] == Unseen && stops_.Stops(StateAt(bit, vx, vy))) {
+                                stopped_[static_cast<std::size_t>(cell)] = 1;
+                                stopsAt.push_back(bit);
+                            }
                         }
                     }
                 }
             }
+            // The stops, at rest in the same layer, unless a move reached them there first.
+            const std::size_t atRest = Block(0, 0);
+            for (const std::size_t bit : stopsAt) {
+                const int cell = cellOf_[bit];
+                if (firstLayer_[State(cell, 0, 0)] != Unseen) {
+                    stopped_[static_cast<std::size_t>(cell)] = 0;
+                    continue;
+                }
+                const std::size_t w = bit / 64;
+                const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+                next[atRest * words + w] |= mask;
+                seen[atRest * words + w] |= mask;
+                Words& range = inNext[atRest];
+                range =
+                    range.lo >= range.hi ? Words{w, w + 1} : Words{std::min(range.lo, w), std::max(range.hi, w + 1)};
+                firstLayer_[State(cell, 0, 0)] = static_cast<std::uint8_t>(k + 1);
+                ++settled;
+                any = true;
+            }
+            stopsAt.clear();
             if (!any)
                 return false;
             layer.swap(next);
@@ -526,6 +613,10 @@ private:
     {
         return static_cast<std::size_t>(cell) * shape_.blocks + Block(vx, vy);
     }
+    route::State StateAt(std::size_t bit, int vx, int vy) const
+    {
+        return {static_cast<int>(bit % shape_.stride) + 1, static_cast<int>(bit / shape_.stride) + 1, vx, vy};
+    }
 
     // The goal at `bit`, landed on with velocity (vx, vy) by move k + 1: back through the layers.
     void WalkBack(std::size_t bit, int vx, int vy, int k, std::vector<Acceleration>& route) const
@@ -554,17 +645,38 @@ private:
                     break;
                 }
             }
+            if (k > 0 && vx == 0 && vy == 0 && stopped_[static_cast<std::size_t>(cellOf_[Bit(x, y)])] != 0)
+                StopBack(x, y, k, vx, vy, backwards);
         }
         route.assign(backwards.rbegin(), backwards.rend());
     }
 
+    // (x, y) at rest was first reached in layer k by a stop: the state of that layer that stopped there.
+    void StopBack(int x, int y, int k, int& vx, int& vy, std::vector<Acceleration>& backwards) const
+    {
+        const int cell = cellOf_[Bit(x, y)];
+        for (int ux = -shape_.maxVx; ux <= shape_.maxVx; ++ux) {
+            for (int uy = -shape_.maxVy; uy <= shape_.maxVy; ++uy) {
+                if (firstLayer_[State(cell, ux, uy)] == k && stops_.Stops({x, y, ux, uy})) {
+                    backwards.push_back({0, 0});
+                    vx = ux;
+                    vy = uy;
+                    return;
+                }
+            }
+        }
+        throw std::logic_error("planner: a stop without the state that stopped");
+    }
+
     const Track& track_;
+    const StaticStops& stops_;
     Memory& memory_;
     StateShape shape_;
     std::vector<int> cellOf_; // by bit: the free cell's number, -1 for any other cell
     std::vector<std::uint64_t> free_;
     std::vector<std::uint64_t> goals_;
     std::vector<std::uint8_t> firstLayer_; // by State(): Unseen, or the layer
+    std::vector<std::uint8_t> stopped_;    // by free cell: first reached at rest by a stop
     static constexpr std::size_t NoBlock = SIZE_MAX;
     std::vector<std::size_t> sources_; // by velocity, 9 each: the velocities one acceleration before
     int cellCount_ = 0;
@@ -587,9 +699,11 @@ public:
                 return result;
             }
             memory_.Take(track_.CellCount()); // the track itself
+            stops_.emplace(track_, memory_);
             if (!track_.HasGoal() || !AnyRelaxed(result)) {
                 result.outcome = PlanOutcome::NoRoute;
-            } else if (LandsOnceOnEach(result.route)) {
+            } else if (KeepsTheRules(result.route, result.lowerBound)) {
+                result.moves = result.lowerBound;
                 result.outcome = PlanOutcome::Route;
             } else {
                 result.exactSearch = true;
@@ -601,8 +715,11 @@ public:
         }
         result.settled = settled_;
         result.peakBytes = memory_.Peak();
-        if (result.outcome != PlanOutcome::Route)
+        if (result.outcome != PlanOutcome::Route) {
             result.route.clear();
+            result.moves = 0;
+        }
+        result.stops = static_cast<int>(result.route.size()) - result.moves;
         return result;
     }
 
@@ -632,11 +749,8 @@ private:
     {
         if (options_.layersForSmallMaps && LayeredSearch::Fits(track_)) {
             try {
-                LayeredSearch layered(track_, memory_);
-                if (!layered.Run(result.route, settled_))
-                    return false;
-                result.lowerBound = static_cast<int>(result.route.size());
-                return true;
+                LayeredSearch layered(track_, *stops_, memory_);
+                return layered.Run(result.route, result.lowerBound, settled_);
             } catch (const OverBudget&) {
                 if (memory_.Held() + track_.CellCount() > options_.memoryBudget)
                     throw;
@@ -646,7 +760,8 @@ private:
         return Relaxed(result);
     }
 
-    // Best first over (position, velocity), landing twice allowed. Fills the route and its length.
+    // Best first over (position, velocity), landing twice allowed, a stop where the map alone boxes the
+    // vehicle in. Fills the route and its moves.
     bool Relaxed(PlanResult& result)
     {
         const StateSpace space(track_);
@@ -691,6 +806,20 @@ private:
                     throw OverBudget{};
                 const State s = space.Decode(key);
                 const int bound = static_cast<int>(f) - static_cast<int>(moves); // this state's own
+                if (stops_->Stops(s)) {
+                    // No move: the same moves, at rest, and a bound no lower than this one.
+                    const State stopped{s.x, s.y, 0, 0};
+                    const int stoppedBound = Bound(stopped, bound);
+                    const std::uint64_t stoppedKey = space.Key(stopped);
+                    if (stoppedBound != 0) {
+                        std::uint64_t& stoppedSlot = table.Find(stoppedKey);
+                        if (stoppedSlot == 0 || StateTable::MovesOf(stoppedSlot) > moves) {
+                            stoppedSlot = StateTable::Slot(stoppedKey, moves, StopMarker);
+                            push(static_cast<int>(moves) + stoppedBound, stoppedKey);
+                        }
+                    }
+                    continue; // boxed in: no move lands
+                }
                 for (unsigned m = 0; m < 9; ++m) {
                     const State next{s.x + s.vx + Moves[m].x, s.y + s.vy + Moves[m].y, s.vx + Moves[m].x,
                                      s.vy + Moves[m].y};
@@ -729,6 +858,11 @@ private:
             const unsigned arrival = StateTable::ArrivalOf(table.At(key));
             if (arrival == StartMarker)
                 break;
+            if (arrival == StopMarker) {
+                backwards.push_back({0, 0});
+                key = StoppedFrom(space, table, key);
+                continue;
+            }
             const Acceleration a = Moves[arrival];
             backwards.push_back(a);
             const State s = space.Decode(key);
@@ -738,26 +872,51 @@ private:
         return true;
     }
 
-    bool LandsOnceOnEach(const std::vector<Acceleration>& route)
+    // The state of the same moves that a stop at rest on `key`'s cell came from.
+    std::uint64_t StoppedFrom(const StateSpace& space, StateTable& table, std::uint64_t key) const
+    {
+        const State at = space.Decode(key);
+        const std::uint32_t moves = StateTable::MovesOf(table.At(key));
+        for (int vx = -space.MaxVx(); vx <= space.MaxVx(); ++vx) {
+            for (int vy = -space.MaxVy(); vy <= space.MaxVy(); ++vy) {
+                const State from{at.x, at.y, vx, vy};
+                if (!stops_->Stops(from))
+                    continue;
+                const std::uint64_t slot = table.At(space.Key(from));
+                if (slot != 0 && StateTable::Settled(slot) && StateTable::MovesOf(slot) == moves)
+                    return space.Key(from);
+            }
+        }
+        throw std::logic_error("planner: a stop without the state that stopped");
+    }
+
+    // The route read as the log check reads it ("0,0" at a boxed moment is a stop) lands on every cell
+    // at most once, ends on a goal and takes `moves` moves.
+    bool KeepsTheRules(const std::vector<Acceleration>& route, int moves)
     {
         RouteDrive drive(track_);
         for (const Acceleration a : route) {
+            if (a == Acceleration{0, 0} && drive.BoxedIn()) {
+                drive.Stop();
+                continue;
+            }
             const Landing landing = drive.Classify(a);
             if (landing != Landing::Free && landing != Landing::Goal)
                 return false;
             drive.Move(a);
+            --moves;
         }
-        return drive.OnGoal();
+        return drive.OnGoal() && moves == 0;
     }
 
-    // Depth first under the full rules, the bound on the route's length deepened from the lower bound.
+    // Depth first under the full rules, the bound on the route's moves deepened from the lower bound.
     bool Exact(PlanResult& result)
     {
         memory_.Take(track_.CellCount()); // the cells landed on
         RouteDrive drive(track_);
         for (int bound = result.lowerBound;;) {
             int nextBound = INT_MAX;
-            if (Deepen(drive, bound, nextBound, result.route))
+            if (Deepen(drive, bound, nextBound, result))
                 return true;
             if (nextBound == INT_MAX)
                 return false;
@@ -765,38 +924,73 @@ private:
         }
     }
 
-    // Every route of at most `bound` moves whose bound allows it; the first that reaches a goal wins.
-    // `nextBound` becomes the least bound beyond `bound` that was cut off.
-    bool Deepen(RouteDrive& drive, int bound, int& nextBound, std::vector<Acceleration>& route)
+    // Every route of at most `bound` moves whose bound allows it, a stop wherever the vehicle is boxed in
+    // (by the map or by its own landings); the first that reaches a goal wins. `nextBound` becomes the
+    // least bound beyond `bound` that was cut off.
+    bool Deepen(RouteDrive& drive, int bound, int& nextBound, PlanResult& result)
     {
+        std::vector<Acceleration>& route = result.route;
         route.clear();
-        BudgetVector<unsigned> next(memory_); // per depth, the next move to try
-        next.push_back(0);
-        while (!next.empty()) {
-            const int depth = static_cast<int>(next.size()) - 1;
-            if (next.back() == 9) {
-                next.pop_back();
+        int moves = 0;
+        // Per depth: the next of the nine moves to try (then the stop), whether any lands, and how the
+        // depth was reached: by the route's last move, or by a stop that found the vehicle at `velocity`.
+        struct Step {
+            unsigned next = 0;
+            bool anyLands = false;
+            bool byStop = false;
+            map::MapPoint velocity;
+        };
+        BudgetVector<Step> steps(memory_);
+        steps.push_back({});
+        while (!steps.empty()) {
+            Step& step = steps.back();
+            if (step.next == 10) {
                 if (!route.empty()) {
-                    drive.Unmove(route.back());
+                    if (step.byStop) {
+                        drive.Unstop(step.velocity);
+                    } else {
+                        drive.Unmove(route.back());
+                        --moves;
+                    }
                     route.pop_back();
                 }
+                steps.pop_back();
                 continue;
             }
-            const Acceleration a = Moves[next.back()++];
+            const unsigned choice = step.next++;
+            const map::MapPoint p = drive.Position();
+            const map::MapPoint v = drive.Velocity();
+            if (choice == 9) {
+                if (step.anyLands || (v.x == 0 && v.y == 0) || !drive.BoxedIn())
+                    continue;
+                const int toGoal = Bound({p.x, p.y, 0, 0});
+                if (toGoal == 0)
+                    continue;
+                if (moves + toGoal > bound) {
+                    nextBound = std::min(nextBound, moves + toGoal);
+                    continue;
+                }
+                Settle(bound);
+                drive.Stop();
+                route.push_back({0, 0});
+                steps.push_back({0, false, true, v});
+                continue;
+            }
+            const Acceleration a = Moves[choice];
             const Landing landing = drive.Classify(a);
-            if (landing == Landing::Goal && depth + 1 <= bound) {
+            step.anyLands = step.anyLands || landing == Landing::Free || landing == Landing::Goal;
+            if (landing == Landing::Goal && moves + 1 <= bound) {
                 route.push_back(a);
+                result.moves = moves + 1;
                 return true;
             }
             if (landing != Landing::Free)
                 continue;
-            const map::MapPoint p = drive.Position();
-            const map::MapPoint v = drive.Velocity();
             const State s{p.x + v.x + a.x, p.y + v.y + a.y, v.x + a.x, v.y + a.y};
             const int toGoal = Bound(s);
             if (toGoal == 0)
                 continue;
-            const int f = depth + 1 + toGoal;
+            const int f = moves + 1 + toGoal;
             if (f > bound) {
                 nextBound = std::min(nextBound, f);
                 continue;
@@ -804,7 +998,8 @@ private:
             Settle(bound);
             drive.Move(a);
             route.push_back(a);
-            next.push_back(0);
+            ++moves;
+            steps.push_back({});
         }
         return false;
     }
@@ -814,6 +1009,7 @@ private:
     Memory memory_;
     Box goals_;
     std::optional<JumpBound> jumpBound_;
+    std::optional<StaticStops> stops_;
     std::uint64_t settled_ = 0;
 };
 

@@ -1,13 +1,17 @@
 #pragma once
-// The route with the fewest moves from the start to any goal under the route rules, proven shortest.
+// The route with the fewest moves from the start to any goal under the route rules. A stop of the
+// collision predictor is no move, so a route may brake against a wall or the map's edge.
 //
-// First a search over (position, velocity) that lets a route land twice on one cell (layer by layer on a
-// map with few states, else best first with a lower bound that sees the walls and the speeds): its
-// answer is a lower bound, and when its route lands on every cell at most once it is the answer. When
-// it does not, a depth-first search that carries the cells landed on decides, deepening its bound from
-// that lower bound one move at a time, so that the first route it finds is a shortest one.
+// First a search over (position, velocity) that lets a route land twice on one cell and stops wherever
+// the map alone boxes the vehicle in (layer by layer on a map with few states, else best first with a
+// lower bound that sees the walls and the speeds): its answer is a lower bound, and when its route
+// lands on every cell at most once it is the answer. When it does not, a depth-first search that
+// carries the cells landed on decides, deepening its bound from that lower bound one move at a time,
+// and stops wherever the vehicle is boxed in, by its own landings too.
 //
-// Planned routes never use the collision predictor's stop: every move lands on a free cell or the goal.
+// What is proven: no route has fewer moves, except one that boxes itself in against its own earlier
+// landings (the first search's lower bound does not see those stops; the exact search uses them). The
+// same holds for NoRoute.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,18 +40,21 @@ struct PlanOptions {
 
 enum class PlanOutcome {
     Route,      // a shortest route
-    NoRoute,    // no route reaches a goal
+    NoRoute,    // no route reaches a goal, except perhaps one that stops against its own landings
     NoStart,    // the map has no "S"
     OverBudget, // the search would pass the memory budget; nothing is proven
 };
 
 struct PlanResult {
     PlanOutcome outcome = PlanOutcome::NoRoute;
-    std::vector<Acceleration> route;
-    std::uint64_t settled = 0; // states settled by both searches
-    std::size_t peakBytes = 0; // the most the searches held at once
-    int lowerBound = 0;        // fewest moves if a route could land twice on one cell (0: none could)
-    bool exactSearch = false;  // the first route landed twice on a cell, so the second search decided
+    std::vector<Acceleration> route; // the log's lines: moves, and "0,0" for each stop
+    int moves = 0;                   // the route's moves
+    int stops = 0;                   // the route's stops: route.size() == moves + stops
+    std::uint64_t settled = 0;       // states settled by both searches
+    std::size_t peakBytes = 0;       // the most the searches held at once
+    int lowerBound = 0;              // fewest moves if a route could land twice on one cell and stop only where the map
+                                     // boxes it in (0: none could)
+    bool exactSearch = false;        // the first route landed twice on a cell, so the second search decided
 };
 
 PlanResult Plan(const Track& track, const PlanOptions& options = {});

@@ -84,6 +84,8 @@ public:
     void Unmove(Acceleration a);
     // Velocity 0, position kept.
     void Stop() { velocity_ = {}; }
+    // Takes back the latest Stop(), which found the vehicle at `velocity`.
+    void Unstop(map::MapPoint velocity) { velocity_ = velocity; }
 
 private:
     const Track& track_;

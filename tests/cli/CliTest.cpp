@@ -130,21 +130,69 @@ TEST_F(Cli, PlanWritesAShortestRouteThatCheckAccepts)
     EXPECT_NE(toStdout.err.find("17 tahů"), std::string::npos) << toStdout.err;
 }
 
+// An L-shaped corridor whose shortest route stops once against the map's right edge.
+TEST_F(Cli, PlanCountsTheStopsApartFromTheMovesAndCheckAgrees)
+{
+    std::string map;
+    for (int row = 0; row < 13; ++row) {
+        std::string line(22, 'X');
+        if (row == 1)
+            line[20] = 'C';
+        else if (row >= 2 && row <= 10)
+            line[20] = '.';
+        else if (row == 11)
+            line = "XS...................X";
+        map += line + "\r\n";
+    }
+    Write("l.txt", map);
+    const auto text = Run({"plan", "l.txt", "--out", "-"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.err, "Nejkratší trasa: 10 tahů (zastavení 1); kratší trasa neexistuje, leda se zastavením o "
+                        "vlastní stopu (A).\n");
+
+    const auto plan = Run({"plan", "l.txt", "--json"});
+    ASSERT_EQ(plan.exitCode, 0) << plan.err;
+    const json result = json::parse(plan.out);
+    EXPECT_EQ(result["moves"], 10);
+    EXPECT_EQ(result["stops"], 1);
+    EXPECT_EQ(result["lower_bound"], 10);
+    ASSERT_EQ(result["route"].size(), 11u);
+    std::string lines;
+    for (const auto& line : result["route"])
+        lines += line.get<std::string>() + "\r\n";
+    EXPECT_EQ(text.out, lines);
+
+    const auto check = Run({"check", "l.txt", "vystup.txt", "--json"});
+    ASSERT_EQ(check.exitCode, 0) << check.out;
+    const json checked = json::parse(check.out);
+    EXPECT_EQ(checked["moves"], 10);
+    EXPECT_EQ(checked["stops"], 1);
+    EXPECT_EQ(checked["goal_at_line"], 11);
+}
+
 TEST_F(Cli, PlanSaysNoWhenThereIsNoRouteOrTheBudgetIsTooSmall)
 {
     Write("zed.txt", "XXXXX\r\nXSXCX\r\nXXXXX\r\n");
     Write("bez-startu.txt", "XXXXX\r\nX..CX\r\nXXXXX\r\n");
+    Write("bez-cile.txt", "XXXXX\r\nXS..X\r\nXXXXX\r\n");
     Write("mapa.txt", WorkedExample);
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
         int exitCode;
         const char* outcome;
+        std::string message; // "": not looked at
     };
     const Case cases[] = {
-        {"walled_off", {"plan", "zed.txt", "--json"}, 1, "no_route"},
-        {"no_start", {"plan", "bez-startu.txt", "--json"}, 1, "no_start"},
-        {"over_budget", {"plan", "mapa.txt", "--memory", "1K", "--json"}, 3, "over_budget"},
+        // Only a route that boxes itself in against its own landings could still get through.
+        {"walled_off",
+         {"plan", "zed.txt", "--json"},
+         1,
+         "no_route",
+         "Žádná trasa nevede ze startu do cíle, leda se zastavením o vlastní stopu (A)."},
+        {"no_goal", {"plan", "bez-cile.txt", "--json"}, 1, "no_route", "Žádná trasa nevede ze startu do cíle."},
+        {"no_start", {"plan", "bez-startu.txt", "--json"}, 1, "no_start", "Mapa nemá start (S)."},
+        {"over_budget", {"plan", "mapa.txt", "--memory", "1K", "--json"}, 3, "over_budget", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +200,9 @@ TEST_F(Cli, PlanSaysNoWhenThereIsNoRouteOrTheBudgetIsTooSmall)
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         const json result = json::parse(run.out);
         EXPECT_EQ(result["outcome"], c.outcome);
+        if (!c.message.empty()) {
+            EXPECT_EQ(result["message"], c.message);
+        }
         EXPECT_FALSE(result.contains("route"));
         EXPECT_FALSE(std::filesystem::exists(In("vystup.txt")));
     }
