@@ -1,5 +1,7 @@
 #include "app/Main.h"
 
+#include <array>
+
 #include <QApplication>
 #include <QColor>
 #include <QCursor>
@@ -27,30 +29,52 @@ namespace {
 // The competition's file server shares its maps as "soutez".
 const QString DefaultMapPath = QStringLiteral("\\\\" TRASOBOT_SERVER_ADDRESS "\\soutez\\mapa01.txt");
 
-const QStringList Legend = {
-    QStringLiteral("Legenda"),
-    QStringLiteral("X   zakázané políčko"),
-    QStringLiteral(".   cesta"),
-    QStringLiteral(":   bezpečná, ale dlouhá cesta"),
-    QStringLiteral("S   start"),
-    QStringLiteral("C   cíl"),
-    QStringLiteral("A   místa, kde projel trasobot"),
-};
+const QString LegendHeading = QStringLiteral("Legenda");
+
+// The heading, then each map character, three spaces and its meaning, in the table's order.
+QStringList LegendLines()
+{
+    QStringList lines{LegendHeading};
+    for (const map::MapChar& mapChar : map::MapChars)
+        lines << QLatin1Char(mapChar.character) + QStringLiteral("   ") + QString::fromUtf8(mapChar.legend);
+    return lines;
+}
 
 const QString SansSerif = QStringLiteral("MS Sans Serif");
 const QString Monospace = QStringLiteral("Lucida Console");
 
+struct CellLook {
+    char character;
+    QRgb background;
+    QRgb glyph;
+};
+
 // Quiet colours that still tell walls from paths, and start, goal and track from everything, at a glance;
-// every glyph at least 4.5:1 against its cell. The vehicle's black outline stands out on every cell it
-// can stand on.
+// every glyph at least 4.5:1 against its cell. One look per map character, in the table's order.
+constexpr std::array<CellLook, map::MapChars.size()> CellLooks = {{
+    {map::Wall, qRgb(0x3b, 0x42, 0x52), qRgb(0xb4, 0xbc, 0xc8)},
+    {map::Path, qRgb(0xf6, 0xf3, 0xec), qRgb(0x6b, 0x66, 0x5c)},
+    {map::SafePath, qRgb(0xd6, 0xe9, 0xcc), qRgb(0x48, 0x65, 0x3f)},
+    {map::Start, qRgb(0x2f, 0x6f, 0xd0), qRgb(0xff, 0xff, 0xff)},
+    {map::Goal, qRgb(0xd2, 0x3f, 0x31), qRgb(0xff, 0xff, 0xff)},
+    {map::Track, qRgb(0xf2, 0xb6, 0x2e), qRgb(0x4a, 0x34, 0x00)},
+}};
+
+constexpr bool LooksFollowMapChars()
+{
+    for (std::size_t i = 0; i < CellLooks.size(); ++i) {
+        if (CellLooks[i].character != map::MapChars[i].character)
+            return false;
+    }
+    return true;
+}
+static_assert(LooksFollowMapChars(), "a map character without its look, or a look out of the table's order");
+
+// The vehicle's black outline stands out on every cell it can stand on.
 void ColourMapCells(vcl::TStringGrid& grid)
 {
-    grid.SetCellColors(map::Wall, QColor(0x3b, 0x42, 0x52), QColor(0xb4, 0xbc, 0xc8));
-    grid.SetCellColors(map::Path, QColor(0xf6, 0xf3, 0xec), QColor(0x6b, 0x66, 0x5c));
-    grid.SetCellColors(map::SafePath, QColor(0xd6, 0xe9, 0xcc), QColor(0x48, 0x65, 0x3f));
-    grid.SetCellColors(map::Start, QColor(0x2f, 0x6f, 0xd0), QColor(0xff, 0xff, 0xff));
-    grid.SetCellColors(map::Goal, QColor(0xd2, 0x3f, 0x31), QColor(0xff, 0xff, 0xff));
-    grid.SetCellColors(map::Track, QColor(0xf2, 0xb6, 0x2e), QColor(0x4a, 0x34, 0x00));
+    for (const CellLook& look : CellLooks)
+        grid.SetCellColors(look.character, QColor::fromRgb(look.background), QColor::fromRgb(look.glyph));
     grid.SetVehicleOutlineColor(QColor(0x00, 0x00, 0x00));
 }
 
@@ -137,12 +161,12 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     BtnNacist->SetFont(vcl::FontOf(SansSerif, -24));
 
     MemoLegenda = Create<vcl::TMemo>(this, "MemoLegenda", 1000, 112, 265, 97);
-    for (const QString& line : Legend)
+    for (const QString& line : LegendLines())
         MemoLegenda->Lines().Add(line);
     MemoLegenda->SetEnabled(false);
     MemoLegenda->SetColor(vcl::ColorOf(vcl::TSystemColor::Light3D));
     MemoLegenda->SetFont(vcl::FontOf(Monospace, -11));
-    MemoLegenda->SetAccessibleName(Legend.first());
+    MemoLegenda->SetAccessibleName(LegendHeading);
 
     MemoMapa = Create<vcl::TMemo>(this, "MemoMapa", 1184, 8, 41, 17);
     MemoMapa->SetVisible(false);

@@ -27,17 +27,6 @@ constexpr std::array<Acceleration, 9> Preference = {{
     {-1, -1},
 }};
 
-enum class CellClass { Goal, Blocked, Free, Other };
-
-CellClass Classify(char c)
-{
-    if (c == map::Goal)
-        return CellClass::Goal;
-    if (map::IsBlocked(c))
-        return CellClass::Blocked;
-    return map::IsFree(c) ? CellClass::Free : CellClass::Other;
-}
-
 // The car state is not confined to the map; its sums wrap like the 32-bit integers they are, and the
 // target of a candidate is computed exactly as the move computes the new position, so the vehicle
 // always ends on the very cell that was read for it.
@@ -81,10 +70,10 @@ void Accelerate(CarState& car, Acceleration a)
     car.CarY = AddWrapping(car.CarY, car.VelY);
 }
 
-const Candidate* FirstOfClass(const std::array<Candidate, 9>& window, CellClass wanted)
+const Candidate* FirstOfClass(const std::array<Candidate, 9>& window, map::CellClass wanted)
 {
     for (const Candidate& candidate : window)
-        if (Classify(candidate.cell) == wanted)
+        if (map::ClassOf(candidate.cell) == wanted)
             return &candidate;
     return nullptr;
 }
@@ -95,7 +84,7 @@ StepOutcome Step(CarState& car, map::Grid& grid, map::TextLines& log)
 {
     const auto window = BuildWindow(car, grid);
 
-    if (const Candidate* goal = FirstOfClass(window, CellClass::Goal)) {
+    if (const Candidate* goal = FirstOfClass(window, map::CellClass::Goal)) {
         Accelerate(car, goal->acceleration);
         log.Add(DriveLogLine(car.AccX, car.AccY));
         return StepOutcome::Goal;
@@ -103,14 +92,14 @@ StepOutcome Step(CarState& car, map::Grid& grid, map::TextLines& log)
 
     bool allBlocked = true;
     for (const Candidate& candidate : window)
-        allBlocked = allBlocked && Classify(candidate.cell) == CellClass::Blocked;
+        allBlocked = allBlocked && map::ClassOf(candidate.cell) == map::CellClass::Blocked;
     if (allBlocked) {
         car.AccX = car.AccY = car.VelX = car.VelY = 0;
         log.Add(DriveLogLine(car.AccX, car.AccY));
         return StepOutcome::Stopped;
     }
 
-    if (const Candidate* free = FirstOfClass(window, CellClass::Free)) {
+    if (const Candidate* free = FirstOfClass(window, map::CellClass::Free)) {
         Accelerate(car, free->acceleration);
         const map::GridIndex index = map::ToGridIndex({car.CarX, car.CarY}, grid.RowCount());
         grid.SetCell(index.col, index.row, map::Track);

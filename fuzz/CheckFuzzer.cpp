@@ -42,6 +42,10 @@ struct Model {
         return rows[height - y][x - 1];
     }
 
+    static bool Goal(char c) { return c == 'C'; }
+    static bool Blocked(char c) { return c == 'X' || c == 'S' || c == 'A'; }
+    static bool Free(char c) { return c == '.' || c == ':'; }
+
     // Malformed, out of range, or the acceleration.
     FUZZ_MODEL static route::LogFault Parse(const std::string& line, int& ax, int& ay)
     {
@@ -125,7 +129,7 @@ struct Model {
             }
             const auto blocked = [&](int x, int y) {
                 const char c = At(x, y);
-                return c == 'X' || c == 'S' || c == 'A' || landed.count({x, y}) != 0;
+                return Blocked(c) || landed.count({x, y}) != 0;
             };
             if (ax == 0 && ay == 0) {
                 bool all = true;
@@ -150,9 +154,9 @@ struct Model {
                 e.fault = route::LogFault::Wall;
             else if (c == 'S')
                 e.fault = route::LogFault::Start;
-            else if ((c == '.' || c == ':') && landed.count({nx, ny}))
+            else if (Free(c) && landed.count({nx, ny}))
                 e.fault = route::LogFault::Landed;
-            else if (c != '.' && c != ':' && c != 'C')
+            else if (!Free(c) && !Goal(c))
                 e.fault = route::LogFault::NoPath;
             if (e.fault != route::LogFault::None)
                 return e;
@@ -161,7 +165,7 @@ struct Model {
             e.x = nx;
             e.y = ny;
             ++e.moves;
-            arrived = c == 'C';
+            arrived = Goal(c);
             if (arrived && e.goalAt == 0)
                 e.goalAt = e.lines;
             if (!arrived)
@@ -190,6 +194,8 @@ void ExpectSame(const route::LogCheckResult& result, const Expected& expected)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const bool modelAgrees = fuzzing::ModelAgreesWithMapChars<Model>();
+    FUZZ_CHECK(modelAgrees);
     fuzzing::InputBytes input(data, size);
     Model model;
     model.width = 1 + input.Byte() % 8;

@@ -72,6 +72,7 @@ struct Model {
         return At(static_cast<int>(x - 1), static_cast<int>(rows - y));
     }
 
+    static bool Goal(char c) { return c == 'C'; }
     static bool Blocked(char c) { return c == 'X' || c == 'S' || c == 'A'; }
     static bool Free(char c) { return c == '.' || c == ':'; }
 
@@ -112,7 +113,7 @@ struct Model {
         }
         for (int i = 1; i <= 3; ++i) {
             for (int j = 1; j <= 3; ++j) {
-                if (window[i][j] == 'C') {
+                if (Goal(window[i][j])) {
                     Apply(accX[i][j], accY[i][j]);
                     Log();
                     return car::StepOutcome::Goal;
@@ -220,6 +221,8 @@ FUZZ_MODEL bool SameCells(Model& model, const map::Grid& grid)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const bool modelAgrees = fuzzing::ModelAgreesWithMapChars<Model>();
+    FUZZ_CHECK(modelAgrees);
     fuzzing::InputBytes input(data, size);
     Model model;
     const std::uint8_t shape = input.Byte();

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "map/MapChars.h"
+
 namespace fuzzing {
 
 [[noreturn]] inline void Fail(const char* file, int line, const char* what)
@@ -28,6 +30,20 @@ namespace fuzzing {
 #else
 #define FUZZ_MODEL
 #endif
+
+// A model keeps the vehicle's classes of characters as its own plain statement, so that it can catch the
+// engine's table; a character the table gains or moves must reach the model too, or every run stops here.
+template <class Model>
+bool ModelAgreesWithMapChars()
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        if (Model::Goal(c) != map::IsGoal(c) || Model::Blocked(c) != map::IsBlocked(c) ||
+            Model::Free(c) != map::IsFree(c))
+            return false;
+    }
+    return true;
+}
 
 // Takes values off the front of the input. Once the bytes run out every value is its lowest choice,
 // so that a short input still means something.

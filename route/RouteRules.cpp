@@ -8,7 +8,7 @@ namespace route {
 
 bool IsLandable(char c)
 {
-    return map::IsFree(c) || c == map::Goal;
+    return map::IsFree(c) || map::IsGoal(c);
 }
 
 bool IsBlocking(char c)
@@ -24,7 +24,7 @@ Track::Track(const map::Grid& grid) : width_(grid.ColCount()), height_(grid.RowC
             const map::GridIndex index = map::ToGridIndex({x, y}, height_);
             const char c = grid.CharAt(index.col, index.row);
             cells_[CellIndex(x, y)] = c;
-            hasGoal_ = hasGoal_ || c == map::Goal;
+            hasGoal_ = hasGoal_ || map::IsGoal(c);
         }
     }
     // The very locator the window's "Najít trasu" runs, so that both start on the same cell.
@@ -45,19 +45,21 @@ Landing RouteDrive::Classify(Acceleration a) const
     if (!map::IsInsideMap(x, y, track_.Width(), track_.Height()))
         return Landing::Outside;
     const char c = track_.At(x, y);
-    switch (c) {
-    case map::Goal:
+    switch (map::ClassOf(c)) {
+    case map::CellClass::Goal:
         return Landing::Goal;
-    case map::Wall:
-        return Landing::Wall;
-    case map::Start:
-        return Landing::Start;
-    case map::Path:
-    case map::SafePath:
+    case map::CellClass::Free:
         return landed_[track_.CellIndex(static_cast<int>(x), static_cast<int>(y))] ? Landing::Landed : Landing::Free;
-    default:
-        return Landing::NoPath;
+    case map::CellClass::Blocked:
+    case map::CellClass::Other:
+        break;
     }
+    // Not landable: the wall and the start are named, as a judge reads them; the rest is no path.
+    if (c == map::Wall)
+        return Landing::Wall;
+    if (c == map::Start)
+        return Landing::Start;
+    return Landing::NoPath;
 }
 
 bool RouteDrive::BoxedIn() const
@@ -71,7 +73,7 @@ bool RouteDrive::BoxedIn() const
             case Landing::Landed:
                 break;
             case Landing::NoPath:
-                // Only an "A" of the map file blocks; other characters keep the predictor quiet.
+                // Only a blocked character of the map file (its own "A") blocks; others keep the predictor quiet.
                 if (IsBlocking(track_.At(static_cast<long long>(position_.x) + velocity_.x + ax,
                                          static_cast<long long>(position_.y) + velocity_.y + ay)))
                     break;
@@ -91,13 +93,13 @@ void RouteDrive::Move(Acceleration a)
     velocity_.y += a.y;
     position_.x += velocity_.x;
     position_.y += velocity_.y;
-    if (track_.At(position_.x, position_.y) != map::Goal)
+    if (!map::IsGoal(track_.At(position_.x, position_.y)))
         landed_[track_.CellIndex(position_.x, position_.y)] = 1;
 }
 
 void RouteDrive::Unmove(Acceleration a)
 {
-    if (track_.At(position_.x, position_.y) != map::Goal)
+    if (!map::IsGoal(track_.At(position_.x, position_.y)))
         landed_[track_.CellIndex(position_.x, position_.y)] = 0;
     position_.x -= velocity_.x;
     position_.y -= velocity_.y;

@@ -10,6 +10,7 @@
 
 #include "map/Coordinates.h"
 #include "map/Grid.h"
+#include "map/MapChars.h"
 
 namespace route {
 
@@ -19,9 +20,9 @@ struct Acceleration {
     friend bool operator==(const Acceleration&, const Acceleration&) = default;
 };
 
-// A cell a move may land on: ".", ":" or "C".
+// A cell a move may land on: a free one or a goal (".", ":" or "C").
 bool IsLandable(char c);
-// A cell that counts towards a stop: "X", "S" or "A" (outside the map reads as "X").
+// A cell that counts towards a stop: a blocked one, "X", "S" or "A" (outside the map reads as "X").
 bool IsBlocking(char c);
 
 // The map as the rules read it, in map coordinates, with the start found as "Najít trasu" finds it.
@@ -35,7 +36,7 @@ public:
     char At(long long x, long long y) const
     {
         if (!map::IsInsideMap(x, y, width_, height_))
-            return 'X';
+            return map::Wall;
         return cells_[CellIndex(static_cast<int>(x), static_cast<int>(y))];
     }
     // 1 <= x <= Width(), 1 <= y <= Height(): 0 .. Width() * Height() - 1.
@@ -73,7 +74,7 @@ public:
 
     map::MapPoint Position() const { return position_; }
     map::MapPoint Velocity() const { return velocity_; }
-    bool OnGoal() const { return track_.At(position_.x, position_.y) == 'C'; }
+    bool OnGoal() const { return map::IsGoal(track_.At(position_.x, position_.y)); }
 
     Landing Classify(Acceleration a) const;
     // True when all nine cells a move could land on are blocked: the collision predictor's stop.
