@@ -289,7 +289,7 @@ TEST_F(Cli, UnreadableAndRefusedMapsAreErrorsWithTheWindowsTextAndACzechLine)
     const Case cases[] = {
         {"missing", {"drive", "chybi.txt"}, "Cannot open file chybi.txt.", "Mapu chybi.txt nelze otevřít"},
         {"folder", {"plan", "slozka"}, "Cannot open file slozka.", "Mapu slozka nelze otevřít"},
-        {"row_too_short", {"check", "kratka.txt", "kratka.txt"}, "", "řádek 2 má 4 znaků, první řádek 5"},
+        {"row_too_short", {"check", "kratka.txt", "kratka.txt"}, "", "řádek 2 má 4 znaky, první řádek 5"},
         {"too_many_rows", {"drive", "dlouha.txt"}, "", "má 768 řádků"},
         {"refused_before_the_log_is_read", {"check", "kratka.txt", "chybi.log"}, "", "není mapa"},
     };
