@@ -1,24 +1,16 @@
 #include "vcl/StringGrid.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstring>
-#include <utility>
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPolygon>
-#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleFactory>
-#include <QStyleOptionSlider>
 
+#include "vcl/FlatScrollBarStyle.h"
 #include "vcl/StringGridAccessible.h"
 #include "vcl/Windows1250.h"
 
@@ -31,173 +23,18 @@ constexpr int BytesPerPixel = 4;
 // The vehicle's outline, inside its cell.
 constexpr int OutlineWidth = 2;
 
-// Copies one pixel row of `count` whole tiles, side by side, into `line`. With the width known when
-// compiling, each tile's row is a few wide moves instead of a call: that is what keeps a full repaint
-// near the cost of filling the area.
-using CopyTileRows = void (*)(uchar* line, const uchar* const* tiles, int count, qsizetype offset);
-
-template <int Width>
-void CopyTileRowsOf(uchar* line, const uchar* const* tiles, int count, qsizetype offset)
-{
-    constexpr std::size_t bytes = std::size_t{Width} * BytesPerPixel;
-    for (int i = 0; i < count; ++i)
-        std::memcpy(line + i * bytes, tiles[i] + offset, bytes);
-}
-
-template <std::size_t... Widths>
-constexpr std::array<CopyTileRows, sizeof...(Widths)> CopiersFor(std::index_sequence<Widths...>)
-{
-    return {&CopyTileRowsOf<static_cast<int>(Widths)>...};
-}
-
-// Cell sizes up to 64 pixels with their line; larger ones copy with a run-time width.
-constexpr auto Copiers = CopiersFor(std::make_index_sequence<65>{});
-
-void CopyTileRowsAnyWidth(int width, uchar* line, const uchar* const* tiles, int count, qsizetype offset)
-{
-    const std::size_t bytes = std::size_t(width) * BytesPerPixel;
-    for (int i = 0; i < count; ++i)
-        std::memcpy(line + i * bytes, tiles[i] + offset, bytes);
-}
-
-// The image a raster painter writes into, when its pixels can take tiles copied in as they are: four
-// bytes a pixel with the tiles' byte order, no scaling, and an image that nothing else shares.
-QImage* CopyTarget(QPainter& painter, QPoint* origin)
-{
-    QPaintEngine* engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
-        engine->paintDevice()->devType() != QInternal::Image)
-        return nullptr;
-    auto* image = static_cast<QImage*>(engine->paintDevice());
-    const QImage::Format format = image->format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-        format != QImage::Format_ARGB32_Premultiplied)
-        return nullptr;
-    if (!image->isDetached() || image->devicePixelRatio() != 1)
-        return nullptr;
-    const QTransform transform = painter.deviceTransform();
-    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx()) ||
-        transform.dy() != std::floor(transform.dy()))
-        return nullptr;
-    *origin = QPoint(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
-    return image;
-}
-
-// The grid's scroll bars drawn with flat fills: the application style's gradients cost more than a whole
-// repaint of the grid, and a bar is drawn anew on every scroll step and every change of the cell size.
-// Sizes, parts and their places stay the base style's, so the window's layout and what a click on a
-// bar does are unchanged.
-class FlatScrollBarStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                            const QWidget* widget) const override
-    {
-        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
-        if (control != CC_ScrollBar || !bar) {
-            QProxyStyle::drawComplexControl(control, option, painter, widget);
-            return;
-        }
-        const QPalette::ColorGroup group = GroupOf(*bar);
-        const QColor groove = bar->palette.color(group, QPalette::Window).darker(107);
-        const bool horizontal = bar->orientation == Qt::Horizontal;
-
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->fillRect(bar->rect, groove);
-        DrawArrowButton(painter, *bar, SC_ScrollBarSubLine, horizontal ? Qt::LeftArrow : Qt::UpArrow, widget);
-        DrawArrowButton(painter, *bar, SC_ScrollBarAddLine, horizontal ? Qt::RightArrow : Qt::DownArrow, widget);
-        const QRect slider = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
-        if (bar->maximum > bar->minimum && slider.isValid())
-            DrawButtonFace(painter, *bar, SC_ScrollBarSlider, slider);
-        DrawFrame(painter, bar->rect, OutlineOf(*bar));
-        painter->restore();
-    }
-
-private:
-    static QPalette::ColorGroup GroupOf(const QStyleOption& option)
-    {
-        return (option.state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
-    }
-
-    static QColor OutlineOf(const QStyleOptionSlider& bar)
-    {
-        return bar.palette.color(GroupOf(bar), QPalette::Window).darker(140);
-    }
-
-    // A button's face, darker while `part` is held down, in its frame.
-    static void DrawButtonFace(QPainter* painter, const QStyleOptionSlider& bar, SubControl part, const QRect& rect)
-    {
-        const bool pressed = (bar.activeSubControls & part) && (bar.state & State_Sunken);
-        const QColor button = bar.palette.color(GroupOf(bar), QPalette::Button);
-        painter->fillRect(rect, pressed ? button.darker(115) : button);
-        DrawFrame(painter, rect, OutlineOf(bar));
-    }
-
-    static void DrawFrame(QPainter* painter, const QRect& rect, const QColor& color)
-    {
-        painter->fillRect(rect.x(), rect.y(), rect.width(), 1, color);
-        painter->fillRect(rect.x(), rect.bottom(), rect.width(), 1, color);
-        painter->fillRect(rect.x(), rect.y(), 1, rect.height(), color);
-        painter->fillRect(rect.right(), rect.y(), 1, rect.height(), color);
-    }
-
-    void DrawArrowButton(QPainter* painter, const QStyleOptionSlider& bar, SubControl part, Qt::ArrowType arrow,
-                         const QWidget* widget) const
-    {
-        const QRect rect = subControlRect(CC_ScrollBar, &bar, part, widget);
-        if (!rect.isValid())
-            return;
-        DrawButtonFace(painter, bar, part, rect);
-
-        // A solid triangle, half the button across, pointing out of the bar.
-        const int half = std::max(2, std::min(rect.width(), rect.height()) / 4);
-        const QPoint c = rect.center();
-        QPolygon triangle;
-        switch (arrow) {
-        case Qt::UpArrow:
-            triangle << QPoint(c.x() - half, c.y() + half / 2) << QPoint(c.x() + half, c.y() + half / 2)
-                     << QPoint(c.x(), c.y() - half / 2 - 1);
-            break;
-        case Qt::DownArrow:
-            triangle << QPoint(c.x() - half, c.y() - half / 2) << QPoint(c.x() + half, c.y() - half / 2)
-                     << QPoint(c.x(), c.y() + half / 2 + 1);
-            break;
-        case Qt::LeftArrow:
-            triangle << QPoint(c.x() + half / 2, c.y() - half) << QPoint(c.x() + half / 2, c.y() + half)
-                     << QPoint(c.x() - half / 2 - 1, c.y());
-            break;
-        default:
-            triangle << QPoint(c.x() - half / 2, c.y() - half) << QPoint(c.x() - half / 2, c.y() + half)
-                     << QPoint(c.x() + half / 2 + 1, c.y());
-            break;
-        }
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(bar.palette.color(GroupOf(bar), QPalette::ButtonText));
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        painter->drawPolygon(triangle);
-        painter->setRenderHint(QPainter::Antialiasing, false);
-    }
-};
-
 } // namespace
 
-TStringGrid::TStringGrid(QWidget* parent) : TControl<QAbstractScrollArea>(parent)
+TStringGrid::TStringGrid(QWidget* parent)
+    : TControl<QAbstractScrollArea>(parent), tiles_([this](QPainter& painter, TileKey key) { DrawTile(painter, key); })
 {
     InstallStringGridAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     horizontalScrollBar()->setTracking(true);
     verticalScrollBar()->setTracking(true);
-    // Over a fresh instance of the application's style: a proxy owns its base, and the application's
-    // own style is not the grid's to own.
-    if (QStyle* base = QStyleFactory::create(QApplication::style()->name())) {
-        auto* barStyle = new FlatScrollBarStyle(base);
-        barStyle->setParent(this);
-        horizontalScrollBar()->setStyle(barStyle);
-        verticalScrollBar()->setStyle(barStyle);
-    }
+    UseFlatScrollBars(*this);
+    tiles_.SetSize(QSize(PitchX(), PitchY()));
     grid_.SetListener(this);
     UpdateScrollBars();
 }
@@ -214,7 +51,7 @@ void TStringGrid::SetDefaultColWidth(int width)
         return;
     colWidth_ = width;
     // The tiles are rebuilt when next painted, so that setting both sizes builds them once.
-    ForgetTiles();
+    tiles_.SetSize(QSize(PitchX(), PitchY()));
     UpdateAll();
     UpdateScrollBars();
 }
@@ -225,7 +62,7 @@ void TStringGrid::SetDefaultRowHeight(int height)
     if (height == rowHeight_)
         return;
     rowHeight_ = height;
-    ForgetTiles();
+    tiles_.SetSize(QSize(PitchX(), PitchY()));
     UpdateAll();
     UpdateScrollBars();
 }
@@ -270,7 +107,7 @@ std::optional<QPoint> TStringGrid::CellUnder(QPoint position) const
 void TStringGrid::SetCellColors(char c, const QColor& background, const QColor& text)
 {
     cellColors_[static_cast<unsigned char>(c)] = CellColors{background, text};
-    ForgetTiles();
+    tiles_.Forget();
     UpdateAll();
 }
 
@@ -452,69 +289,39 @@ int TStringGrid::ShadeOf(int col, int row, const QRect& selection) const
     return shade;
 }
 
-void TStringGrid::DrawTile(QPainter& painter, unsigned char c, int shade) const
+void TStringGrid::DrawTile(QPainter& painter, TileKey key) const
 {
-    const CellColors colors = ColorsOf(static_cast<char>(c));
+    const CellColors colors = ColorsOf(static_cast<char>(key.character));
     const QRect cell(0, 0, colWidth_, rowHeight_);
     painter.fillRect(cell, colors.background);
-    if (c >= 0x20 && !cell.isEmpty()) {
+    if (key.character >= 0x20 && !cell.isEmpty()) {
         painter.save();
         painter.setClipRect(cell);
         painter.setPen(colors.text);
         painter.setFont(font());
-        painter.drawText(cell, Qt::AlignCenter, QString(FromWindows1250(c)));
+        painter.drawText(cell, Qt::AlignCenter, QString(FromWindows1250(key.character)));
         painter.restore();
     }
     const QColor line = palette().color(QPalette::Mid);
     painter.fillRect(QRect(colWidth_, 0, LineWidth, PitchY()), line);
     painter.fillRect(QRect(0, rowHeight_, colWidth_, LineWidth), line);
-    if (shade == 0)
+    if (key.shade == 0)
         return;
     QColor highlight = palette().color(QPalette::Highlight);
     highlight.setAlpha(96);
-    if (shade & ShadeCell)
+    if (key.shade & ShadeCell)
         painter.fillRect(cell, highlight);
-    if (shade & ShadeRightLine)
+    if (key.shade & ShadeRightLine)
         painter.fillRect(QRect(colWidth_, 0, LineWidth, rowHeight_), highlight);
-    if (shade & ShadeBottomLine)
+    if (key.shade & ShadeBottomLine)
         painter.fillRect(QRect(0, rowHeight_, colWidth_, LineWidth), highlight);
-    if (shade & ShadeCorner)
+    if (key.shade & ShadeCorner)
         painter.fillRect(QRect(colWidth_, rowHeight_, LineWidth, LineWidth), highlight);
-}
-
-const QImage& TStringGrid::Tile(unsigned char c, int shade)
-{
-    const std::size_t index = static_cast<std::size_t>(c) * ShadeCount + static_cast<std::size_t>(shade);
-    QImage& tile = tiles_[index];
-    if (tile.isNull()) {
-        tile = QImage(qRound(PitchX() * tileRatio_), qRound(PitchY() * tileRatio_), QImage::Format_RGB32);
-        tile.setDevicePixelRatio(tileRatio_);
-        {
-            QPainter painter(&tile);
-            DrawTile(painter, c, shade);
-        }
-        tileBits_[index] = tile.constBits();
-        builtTiles_.push_back(index);
-    }
-    return tile;
-}
-
-void TStringGrid::ForgetTiles()
-{
-    for (const std::size_t index : builtTiles_) {
-        tiles_[index] = QImage();
-        tileBits_[index] = nullptr;
-    }
-    builtTiles_.clear();
 }
 
 void TStringGrid::paintEvent(QPaintEvent* event)
 {
-    const qreal ratio = viewport()->devicePixelRatioF();
-    if (ratio != tileRatio_) {
-        ForgetTiles();
-        tileRatio_ = ratio;
-    }
+    tiles_.SetRatio(viewport()->devicePixelRatioF());
     if (event->rect().contains(viewport()->rect()))
         repaintingAll_ = false;
     QPainter painter(viewport());
@@ -531,34 +338,60 @@ void TStringGrid::paintEvent(QPaintEvent* event)
         for (const QRect& outside : QRegion(rect).subtracted(map))
             painter.fillRect(outside, beyond);
     }
-    PaintOverlays(painter, event->rect());
+    for (Overlay* overlay : overlays_) {
+        painter.save();
+        overlay->PaintOverCells(painter, *this, event->rect());
+        painter.restore();
+    }
+    PaintVehicleAndFocus(painter, event->rect());
+}
+
+void TStringGrid::ForEachTileRow(const QRect& area, const std::function<void(const TileRow&)>& paintRow)
+{
+    const QRect selection = Selection();
+    const int left = LeftCol();
+    const int top = TopRow();
+    const int firstViewCol = area.left() / PitchX();
+    rowKeys_.resize(static_cast<std::size_t>(area.right() / PitchX() - firstViewCol + 1));
+    for (int viewRow = area.top() / PitchY(); viewRow <= area.bottom() / PitchY(); ++viewRow) {
+        const int row = top + viewRow;
+        const bool rowSelected = row >= selection.top() && row <= selection.bottom();
+        for (std::size_t i = 0; i < rowKeys_.size(); ++i) {
+            const int col = left + firstViewCol + static_cast<int>(i);
+            rowKeys_[i] = TileKey{static_cast<unsigned char>(grid_.CharAt(col, row)),
+                                  rowSelected ? ShadeOf(col, row, selection) : 0};
+        }
+        paintRow(TileRow{viewRow, firstViewCol, rowKeys_});
+    }
 }
 
 void TStringGrid::PaintCells(QPainter& painter, const QRect& area)
 {
     if (colWidth_ * rowHeight_ > MaxCachedCellArea) {
-        const QRect selection = Selection();
-        const int left = LeftCol();
-        const int top = TopRow();
-        for (int row = top + area.top() / PitchY(); row <= top + area.bottom() / PitchY(); ++row) {
-            for (int col = left + area.left() / PitchX(); col <= left + area.right() / PitchX(); ++col) {
+        ForEachTileRow(area, [&](const TileRow& row) {
+            for (std::size_t i = 0; i < row.keys.size(); ++i) {
                 painter.save();
-                painter.translate((col - left) * PitchX(), (row - top) * PitchY());
-                DrawTile(painter, static_cast<unsigned char>(grid_.CharAt(col, row)), ShadeOf(col, row, selection));
+                painter.translate((row.firstViewCol + static_cast<int>(i)) * PitchX(), row.viewRow * PitchY());
+                DrawTile(painter, row.keys[i]);
                 painter.restore();
             }
-        }
+        });
         return;
     }
-    if (!CopyCellsInto(painter, area))
-        DrawCellsWithPainter(painter, area);
+    if (CopyCellsInto(painter, area))
+        return;
+    ForEachTileRow(area, [&](const TileRow& row) {
+        for (std::size_t i = 0; i < row.keys.size(); ++i)
+            painter.drawImage(QPoint((row.firstViewCol + static_cast<int>(i)) * PitchX(), row.viewRow * PitchY()),
+                              tiles_.Tile(row.keys[i]));
+    });
 }
 
 bool TStringGrid::CopyCellsInto(QPainter& painter, const QRect& area)
 {
     QPoint origin;
     QImage* target = CopyTarget(painter, &origin);
-    if (!target || tileRatio_ != 1)
+    if (!target || tiles_.Ratio() != 1)
         return false;
     // Only where the painter may paint: the region being repainted, less what covers this widget.
     QRegion allowed = QRegion(area.translated(origin)).intersected(target->rect());
@@ -566,81 +399,30 @@ bool TStringGrid::CopyCellsInto(QPainter& painter, const QRect& area)
     if (!clip.isEmpty())
         allowed = allowed.intersected(clip);
 
-    const QRect selection = Selection();
-    const int left = LeftCol();
-    const int top = TopRow();
     const int pitchX = PitchX();
     const int pitchY = PitchY();
-    const CopyTileRows copyWhole = pitchX < static_cast<int>(Copiers.size()) ? Copiers[pitchX] : nullptr;
-    uchar* bits = target->bits();
+    const TileRowCopier copier(pitchX);
+    uchar* bits = target->bits() + origin.x() * BytesPerPixel;
     const qsizetype stride = target->bytesPerLine();
-    // Every tile has the same size and format, so the same line length.
-    const qsizetype tileStride = Tile(0, 0).bytesPerLine();
+    const qsizetype tileStride = tiles_.BytesPerLine();
     for (const QRect& device : allowed) {
         const QRect rect = device.translated(-origin);
-        const int firstViewCol = rect.left() / pitchX;
-        const int lastViewCol = rect.right() / pitchX;
-        rowTiles_.resize(static_cast<std::size_t>(lastViewCol - firstViewCol + 1));
-        for (int viewRow = rect.top() / pitchY; viewRow <= rect.bottom() / pitchY; ++viewRow) {
-            const int row = top + viewRow;
-            const bool rowSelected = row >= selection.top() && row <= selection.bottom();
-            for (int i = 0; i < static_cast<int>(rowTiles_.size()); ++i) {
-                const int col = left + firstViewCol + i;
-                const auto c = static_cast<unsigned char>(grid_.CharAt(col, row));
-                const int shade = rowSelected ? ShadeOf(col, row, selection) : 0;
-                const uchar* built =
-                    tileBits_[static_cast<std::size_t>(c) * ShadeCount + static_cast<std::size_t>(shade)];
-                rowTiles_[static_cast<std::size_t>(i)] = built ? built : Tile(c, shade).constBits();
-            }
-            const int cellTop = viewRow * pitchY;
+        ForEachTileRow(rect, [&](const TileRow& row) {
+            rowBits_.resize(row.keys.size());
+            for (std::size_t i = 0; i < row.keys.size(); ++i)
+                rowBits_[i] = tiles_.Bits(row.keys[i]);
+            const int cellTop = row.viewRow * pitchY;
             const int yFrom = std::max(rect.top(), cellTop);
             const int yTo = std::min(rect.bottom(), cellTop + pitchY - 1);
-            for (int y = yFrom; y <= yTo; ++y) {
-                uchar* line = bits + (origin.y() + y) * stride + origin.x() * BytesPerPixel;
-                const qsizetype offset = (y - cellTop) * tileStride;
-                // A part of the first tile, the whole tiles, a part of the last one.
-                int x = rect.left();
-                const int xEnd = rect.right() + 1;
-                const uchar* const* tiles = rowTiles_.data();
-                const int firstCellX = firstViewCol * pitchX;
-                if (x > firstCellX || xEnd < firstCellX + pitchX) {
-                    const int width = std::min(xEnd, firstCellX + pitchX) - x;
-                    std::memcpy(line + x * BytesPerPixel, tiles[0] + offset + (x - firstCellX) * BytesPerPixel,
-                                std::size_t(width) * BytesPerPixel);
-                    x += width;
-                    ++tiles;
-                }
-                const int whole = (xEnd - x) / pitchX;
-                if (copyWhole)
-                    copyWhole(line + x * BytesPerPixel, tiles, whole, offset);
-                else
-                    CopyTileRowsAnyWidth(pitchX, line + x * BytesPerPixel, tiles, whole, offset);
-                x += whole * pitchX;
-                tiles += whole;
-                if (x < xEnd)
-                    std::memcpy(line + x * BytesPerPixel, *tiles + offset, std::size_t(xEnd - x) * BytesPerPixel);
-            }
-        }
+            for (int y = yFrom; y <= yTo; ++y)
+                copier.Copy(bits + (origin.y() + y) * stride, rowBits_.data(), row.firstViewCol * pitchX, rect.left(),
+                            rect.right() + 1, (y - cellTop) * tileStride);
+        });
     }
     return true;
 }
 
-void TStringGrid::DrawCellsWithPainter(QPainter& painter, const QRect& area)
-{
-    const QRect selection = Selection();
-    const int left = LeftCol();
-    const int top = TopRow();
-    for (int row = top + area.top() / PitchY(); row <= top + area.bottom() / PitchY(); ++row) {
-        const int y = (row - top) * PitchY();
-        for (int col = left + area.left() / PitchX(); col <= left + area.right() / PitchX(); ++col) {
-            const int x = (col - left) * PitchX();
-            painter.drawImage(QPoint(x, y),
-                              Tile(static_cast<unsigned char>(grid_.CharAt(col, row)), ShadeOf(col, row, selection)));
-        }
-    }
-}
-
-void TStringGrid::PaintOverlays(QPainter& painter, const QRect& area) const
+void TStringGrid::PaintVehicleAndFocus(QPainter& painter, const QRect& area) const
 {
     if (vehicle_ && IsInGrid(*vehicle_)) {
         const QRect cell = CellRect(vehicle_->x(), vehicle_->y());
@@ -662,6 +444,34 @@ void TStringGrid::PaintOverlays(QPainter& painter, const QRect& area) const
     }
 }
 
+void TStringGrid::AddOverlay(Overlay* overlay)
+{
+    if (!overlay || std::find(overlays_.begin(), overlays_.end(), overlay) != overlays_.end())
+        return;
+    overlays_.push_back(overlay);
+    UpdateAll();
+}
+
+void TStringGrid::RemoveOverlay(Overlay* overlay)
+{
+    const auto found = std::find(overlays_.begin(), overlays_.end(), overlay);
+    if (found == overlays_.end())
+        return;
+    overlays_.erase(found);
+    UpdateAll();
+}
+
+void TStringGrid::UpdateOverlays()
+{
+    UpdateAll();
+}
+
+bool TStringGrid::OverlaysMoveWithCells() const
+{
+    return std::all_of(overlays_.begin(), overlays_.end(),
+                       [](const Overlay* overlay) { return overlay->MovesWithCells(); });
+}
+
 void TStringGrid::resizeEvent(QResizeEvent* event)
 {
     TControl<QAbstractScrollArea>::resizeEvent(event);
@@ -673,7 +483,7 @@ void TStringGrid::changeEvent(QEvent* event)
     TControl<QAbstractScrollArea>::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
         event->type() == QEvent::StyleChange) {
-        ForgetTiles();
+        tiles_.Forget();
         UpdateAll();
     }
 }
@@ -681,7 +491,7 @@ void TStringGrid::changeEvent(QEvent* event)
 void TStringGrid::scrollContentsBy(int dx, int dy)
 {
     // The pixels that stay in view move; only the cells scrolled in are painted.
-    if (repaintingAll_)
+    if (repaintingAll_ || !OverlaysMoveWithCells())
         viewport()->update();
     else
         viewport()->scroll(dx * PitchX(), dy * PitchY());

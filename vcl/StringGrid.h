@@ -2,9 +2,11 @@
 // A grid of one-character cells over a map::Grid, which is its only store. It paints only the cells in
 // view, reading the store as it goes, so a grid of a million cells costs no more than one of a hundred.
 // It paints itself rather than being a QTableView over a model of the store because the view lays out
-// every visible cell as text through its delegate: on the 4096 x 255 map that view repaints the grid
-// area 40-400x slower and shows a loaded map 24-42x later (bench/RESULTS.md).
+// every visible cell as text through its delegate, which on a large map repaints and shows a loaded
+// map many times slower (the figures are in bench/RESULTS.md).
+#include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <QAbstractScrollArea>
@@ -15,6 +17,7 @@
 
 #include "map/Grid.h"
 #include "vcl/Controls.h"
+#include "vcl/TileCache.h"
 
 namespace vcl {
 
@@ -27,6 +30,20 @@ public:
     struct CellColors {
         QColor background;
         QColor text;
+    };
+
+    // Drawing laid over the cells (lines through cells, markers, captions); it changes no cell. The grid
+    // paints its overlays in the order added, after the cells and before the vehicle's outline and the
+    // focus frame, each with a fresh painter state.
+    class Overlay {
+    public:
+        virtual ~Overlay() = default;
+        // Paints what falls into `area` (viewport pixels; the painter is clipped to what is being
+        // repainted). grid.CellRect() says where a cell lies in the view.
+        virtual void PaintOverCells(QPainter& painter, const TStringGrid& grid, const QRect& area) = 0;
+        // Whether everything painted moves with the cells when the view scrolls, so that the pixels in
+        // view can be moved instead of painted anew; false for a caption fixed to a corner of the view.
+        virtual bool MovesWithCells() const { return true; }
     };
 
     explicit TStringGrid(QWidget* parent);
@@ -74,6 +91,13 @@ public:
     QColor VehicleOutlineColor() const;
     void SetVehicleOutlineColor(const QColor& color);
 
+    // Not owned: an overlay stays alive, or is removed, while the grid paints it. Adding one twice adds
+    // it once. Both repaint the view.
+    void AddOverlay(Overlay* overlay);
+    void RemoveOverlay(Overlay* overlay);
+    // Repaints the view, for an overlay whose drawing changed.
+    void UpdateOverlays();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -105,16 +129,27 @@ private:
 
     // A tile is a cell with the line to its right and below, so that tiles side by side cover the map's
     // area exactly once. Its selection shading depends on which of its parts lie inside the block.
-    enum TileShade { ShadeCell = 1, ShadeRightLine = 2, ShadeBottomLine = 4, ShadeCorner = 8, ShadeCount = 16 };
+    enum TileShade { ShadeCell = 1, ShadeRightLine = 2, ShadeBottomLine = 4, ShadeCorner = 8 };
+    static_assert(2 * ShadeCorner == TileCache::ShadeCount);
     int ShadeOf(int col, int row, const QRect& selection) const;
-    const QImage& Tile(unsigned char c, int shade);
-    void DrawTile(QPainter& painter, unsigned char c, int shade) const;
-    void ForgetTiles();
+    void DrawTile(QPainter& painter, TileKey key) const;
+
+    // One row of the cells that an area of the view touches, left to right; view columns and rows
+    // count from the first in view.
+    struct TileRow {
+        int viewRow;
+        int firstViewCol;
+        std::span<const TileKey> keys;
+    };
+    // The one walk over the cells in view: calls `paintRow` for every row of cells that `area` (viewport
+    // pixels, inside the map's part of the view) touches.
+    void ForEachTileRow(const QRect& area, const std::function<void(const TileRow&)>& paintRow);
     // Paints `area` (viewport pixels, inside the map's part of the view) with tiles.
     void PaintCells(QPainter& painter, const QRect& area);
+    // Copies the tiles into the painter's image where it can take them as they are; false if it cannot.
     bool CopyCellsInto(QPainter& painter, const QRect& area);
-    void DrawCellsWithPainter(QPainter& painter, const QRect& area);
-    void PaintOverlays(QPainter& painter, const QRect& area) const;
+    void PaintVehicleAndFocus(QPainter& painter, const QRect& area) const;
+    bool OverlaysMoveWithCells() const;
 
     static constexpr int LineWidth = 1;
 
@@ -128,16 +163,14 @@ private:
     bool vehicleMovedLast_ = false;
     QColor vehicleOutline_;
     std::vector<std::optional<CellColors>> cellColors_ = std::vector<std::optional<CellColors>>(256);
-    // 256 characters x ShadeCount shades, built when first painted; beside them their pixels, for the
-    // copy loop, which looks one up for every cell it paints.
-    std::vector<QImage> tiles_ = std::vector<QImage>(256 * ShadeCount);
-    std::vector<const uchar*> tileBits_ = std::vector<const uchar*>(256 * ShadeCount);
-    std::vector<std::size_t> builtTiles_;
+    // Every character in every shade, built when first painted.
+    TileCache tiles_;
+    std::vector<Overlay*> overlays_;
     // Set while the whole view waits to be painted anew: moving its pixels then would be wasted.
     bool repaintingAll_ = false;
-    qreal tileRatio_ = 1;
     // Scratch for one painted row of tiles, kept to save an allocation per row.
-    std::vector<const uchar*> rowTiles_;
+    std::vector<TileKey> rowKeys_;
+    std::vector<const uchar*> rowBits_;
 };
 
 } // namespace vcl

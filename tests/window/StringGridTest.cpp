@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -136,9 +137,34 @@ std::vector<std::string> WideField(QPoint start, int height)
     return rows;
 }
 
+// A line from the centre of one cell to another's, and with `fixed`, a box in the view's top left corner
+// that stays there whatever is scrolled.
+class LineOverlay : public vcl::TStringGrid::Overlay {
+public:
+    LineOverlay(QPoint from, QPoint to, bool fixed) : from_(from), to_(to), fixed_(fixed) {}
+
+    void PaintOverCells(QPainter& painter, const vcl::TStringGrid& grid, const QRect&) override
+    {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Line, 3));
+        painter.drawLine(QRectF(grid.CellRect(from_.x(), from_.y())).center(),
+                         QRectF(grid.CellRect(to_.x(), to_.y())).center());
+        if (fixed_)
+            painter.fillRect(QRect(2, 2, 40, 12), Line);
+    }
+    bool MovesWithCells() const override { return !fixed_; }
+
+    static inline const QColor Line{0x20, 0xa0, 0x20};
+
+private:
+    QPoint from_;
+    QPoint to_;
+    bool fixed_;
+};
+
 } // namespace
 
-class GridTest : public QObject {
+class StringGridTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -150,6 +176,8 @@ private slots:
     void ScrollBarSliderIsDrawnWhereTheStylePlacesIt();
     void LoneCurrentCellLooksLikeItsKind();
     void VehicleOutlineIsDrawingOnly();
+    void OverlayIsDrawnOverTheCells_data();
+    void OverlayIsDrawnOverTheCells();
     void VehicleIsKeptInView_data();
     void VehicleIsKeptInView();
 
@@ -163,7 +191,7 @@ private slots:
     void WindowNamesTheMap();
 };
 
-void GridTest::ScrolledFrameMatchesAFreshPaint_data()
+void StringGridTest::ScrolledFrameMatchesAFreshPaint_data()
 {
     QTest::addColumn<int>("cols");
     QTest::addColumn<int>("rows");
@@ -177,7 +205,7 @@ void GridTest::ScrolledFrameMatchesAFreshPaint_data()
     QTest::newRow("a page down") << 0 << 11 << false;
 }
 
-void GridTest::ScrolledFrameMatchesAFreshPaint()
+void StringGridTest::ScrolledFrameMatchesAFreshPaint()
 {
     QFETCH(int, cols);
     QFETCH(int, rows);
@@ -208,7 +236,7 @@ void GridTest::ScrolledFrameMatchesAFreshPaint()
     QCOMPARE(scrolled, fresh);
 }
 
-void GridTest::FramePaintedDirectlyMatchesAPainterOne()
+void StringGridTest::FramePaintedDirectlyMatchesAPainterOne()
 {
     // The window's frame is copied into the platform's image; a grab paints into a pixmap through the
     // painter. Both show the same pixels, selection and outline included.
@@ -235,7 +263,7 @@ void GridTest::FramePaintedDirectlyMatchesAPainterOne()
     QVERIFY(image.pixelColor(3, 33) != line);
 }
 
-void GridTest::CellSizeChangePaintsTheViewOnce()
+void StringGridTest::CellSizeChangePaintsTheViewOnce()
 {
     ShownGrid shown(80, 60);
     vcl::TStringGrid& grid = shown.grid;
@@ -256,7 +284,7 @@ void GridTest::CellSizeChangePaintsTheViewOnce()
     QCOMPARE(shown.Shown(), changed);
 }
 
-void GridTest::ScrollBarSliderIsDrawnWhereTheStylePlacesIt_data()
+void StringGridTest::ScrollBarSliderIsDrawnWhereTheStylePlacesIt_data()
 {
     QTest::addColumn<Qt::Orientation>("orientation");
     QTest::newRow("horizontal") << Qt::Horizontal;
@@ -265,7 +293,7 @@ void GridTest::ScrollBarSliderIsDrawnWhereTheStylePlacesIt_data()
 
 // The grid's bars are drawn plainer than the application's, on the same geometry: the slider is seen where
 // a press takes hold of it, wherever the view is.
-void GridTest::ScrollBarSliderIsDrawnWhereTheStylePlacesIt()
+void StringGridTest::ScrollBarSliderIsDrawnWhereTheStylePlacesIt()
 {
     QFETCH(Qt::Orientation, orientation);
     ShownGrid shown(80, 60);
@@ -300,7 +328,7 @@ void GridTest::ScrollBarSliderIsDrawnWhereTheStylePlacesIt()
     }
 }
 
-void GridTest::LoneCurrentCellLooksLikeItsKind()
+void StringGridTest::LoneCurrentCellLooksLikeItsKind()
 {
     ShownGrid shown(20, 20);
     vcl::TStringGrid& grid = shown.grid;
@@ -319,7 +347,7 @@ void GridTest::LoneCurrentCellLooksLikeItsKind()
     QCOMPARE(shown.ShownAt(QPoint(1, 1), QPoint(1, 1)), shown.ShownAt(QPoint(2, 2), QPoint(1, 1)));
 }
 
-void GridTest::VehicleOutlineIsDrawingOnly()
+void StringGridTest::VehicleOutlineIsDrawingOnly()
 {
     ShownGrid shown(20, 20);
     vcl::TStringGrid& grid = shown.grid;
@@ -347,7 +375,51 @@ void GridTest::VehicleOutlineIsDrawingOnly()
     QCOMPARE(grid.VehicleCell(), std::nullopt);
 }
 
-void GridTest::VehicleIsKeptInView_data()
+void StringGridTest::OverlayIsDrawnOverTheCells_data()
+{
+    QTest::addColumn<bool>("fixed");
+    QTest::newRow("moves with the cells") << false;
+    QTest::newRow("with a part fixed to the view") << true;
+}
+
+void StringGridTest::OverlayIsDrawnOverTheCells()
+{
+    QFETCH(bool, fixed);
+    ShownGrid shown(80, 60);
+    vcl::TStringGrid& grid = shown.grid;
+    grid.horizontalScrollBar()->setValue(10);
+    grid.verticalScrollBar()->setValue(10);
+    grid.SetVehicleCell(QPoint(14, 12));
+    const QImage plain = shown.Shown();
+    const std::vector<std::string> cellsBefore = testing_support::RowsOf(grid.Grid());
+
+    // A line along row 12 from column 12 to 20, passing under the vehicle at column 14.
+    LineOverlay overlay(QPoint(12, 12), QPoint(20, 12), fixed);
+    grid.AddOverlay(&overlay);
+    grid.AddOverlay(&overlay);
+    QCOMPARE(shown.ShownAt(QPoint(17, 12), QPoint(7, 7)), LineOverlay::Line);
+    // The vehicle's outline lies over the overlay.
+    QCOMPARE(shown.ShownAt(QPoint(14, 12), QPoint(0, 7)), Outline);
+    QVERIFY(testing_support::RowsOf(grid.Grid()) == cellsBefore);
+
+    // Scrolled by a column and by a row, the view shows what a fresh paint shows.
+    grid.horizontalScrollBar()->setValue(11);
+    const QImage byColumn = shown.Shown();
+    grid.verticalScrollBar()->setValue(11);
+    const QImage byRow = shown.Shown();
+    grid.viewport()->update();
+    QCOMPARE(byRow, shown.Shown());
+    grid.verticalScrollBar()->setValue(10);
+    grid.viewport()->update();
+    QCOMPARE(byColumn, shown.Shown());
+
+    // Added twice, it is there once: one removal leaves the plain cells.
+    grid.horizontalScrollBar()->setValue(10);
+    grid.RemoveOverlay(&overlay);
+    QCOMPARE(shown.Shown(), plain);
+}
+
+void StringGridTest::VehicleIsKeptInView_data()
 {
     // The view starts at column 10, row 10 and shows 19 x 12 whole cells.
     QTest::addColumn<QPoint>("cell");
@@ -363,7 +435,7 @@ void GridTest::VehicleIsKeptInView_data()
     QTest::newRow("below and right") << QPoint(40, 40) << QPoint(22, 29);
 }
 
-void GridTest::VehicleIsKeptInView()
+void StringGridTest::VehicleIsKeptInView()
 {
     QFETCH(QPoint, cell);
     QFETCH(QPoint, topLeft);
@@ -384,7 +456,7 @@ void GridTest::VehicleIsKeptInView()
     QCOMPARE(grid.LeftCol(), 0);
 }
 
-void GridTest::TableOfCells()
+void StringGridTest::TableOfCells()
 {
     ShownGrid shown(40, 30);
     vcl::TStringGrid& grid = shown.grid;
@@ -436,7 +508,7 @@ void GridTest::TableOfCells()
     QVERIFY(cell->state().readOnly);
 }
 
-void GridTest::CellsAfterTheGridChangesSize()
+void StringGridTest::CellsAfterTheGridChangesSize()
 {
     ShownGrid shown(40, 30);
     vcl::TStringGrid& grid = shown.grid;
@@ -452,7 +524,7 @@ void GridTest::CellsAfterTheGridChangesSize()
     QCOMPARE(again->text(QAccessible::Name), QString(vcl::FromWindows1250(grid.Grid().CharAt(35, 20))));
 }
 
-void GridTest::VehicleIsAnnouncedAsTheFocusedCell()
+void StringGridTest::VehicleIsAnnouncedAsTheFocusedCell()
 {
     // What a screen reader reads when told of a focus change. (The event itself reaches nobody on the
     // offscreen platform, which has no accessibility bridge.)
@@ -485,7 +557,7 @@ void GridTest::VehicleIsAnnouncedAsTheFocusedCell()
     QCOMPARE(table->focusChild(), cells->cellAt(3, 6));
 }
 
-void GridTest::FindingTheStartBringsItIntoView()
+void StringGridTest::FindingTheStartBringsItIntoView()
 {
     QTemporaryDir folder;
     car::Car = car::CarState{};
@@ -506,7 +578,7 @@ void GridTest::FindingTheStartBringsItIntoView()
     QCOMPARE(form.SGMapa->VehicleCell(), std::nullopt);
 }
 
-void GridTest::StepsScrollOnlyWhenTheVehicleLeavesTheView()
+void StringGridTest::StepsScrollOnlyWhenTheVehicleLeavesTheView()
 {
     QTemporaryDir folder;
     car::Car = car::CarState{};
@@ -557,7 +629,7 @@ void GridTest::StepsScrollOnlyWhenTheVehicleLeavesTheView()
     QVERIFY(stayed > 0);
 }
 
-void GridTest::MapCharactersAreReadable()
+void StringGridTest::MapCharactersAreReadable()
 {
     TForm1 form;
     const vcl::TStringGrid& grid = *form.SGMapa;
@@ -572,7 +644,7 @@ void GridTest::MapCharactersAreReadable()
     }
 }
 
-void GridTest::WindowNamesTheMap()
+void StringGridTest::WindowNamesTheMap()
 {
     TForm1 form;
     QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(form.SGMapa);
@@ -581,5 +653,5 @@ void GridTest::WindowNamesTheMap()
     QCOMPARE(grid->tableInterface()->rowCount(), 255);
 }
 
-QTEST_MAIN(GridTest)
-#include "GridTest.moc"
+QTEST_MAIN(StringGridTest)
+#include "StringGridTest.moc"

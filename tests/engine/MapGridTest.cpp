@@ -8,7 +8,7 @@
 
 using testing_support::RowsOf;
 
-TEST(Grid, StartsAs255By255EmptyCells)
+TEST(MapGrid, StartsAs255By255EmptyCells)
 {
     const map::Grid grid;
     EXPECT_EQ(grid.ColCount(), 255);
@@ -18,7 +18,7 @@ TEST(Grid, StartsAs255By255EmptyCells)
     EXPECT_EQ(grid.CharAt(254, 254), '\0');
 }
 
-TEST(Grid, CountsBelowOneBecomeOne)
+TEST(MapGrid, CountsBelowOneBecomeOne)
 {
     map::Grid grid;
     grid.SetColCount(0);
@@ -27,7 +27,7 @@ TEST(Grid, CountsBelowOneBecomeOne)
     EXPECT_EQ(grid.RowCount(), 1);
 }
 
-TEST(Grid, CellTextsSurviveShrinkingAndShowAgainWhenCovered)
+TEST(MapGrid, CellTextsSurviveShrinkingAndShowAgainWhenCovered)
 {
     map::Grid grid;
     grid.SetCell(10, 3, 'X');
@@ -41,7 +41,7 @@ TEST(Grid, CellTextsSurviveShrinkingAndShowAgainWhenCovered)
     EXPECT_EQ(grid.Cells(4000, 4), "");
 }
 
-TEST(Grid, GrowingTheStoreKeepsEveryCellInPlace)
+TEST(MapGrid, GrowingTheStoreKeepsEveryCellInPlace)
 {
     map::Grid grid;
     grid.SetColCount(3);
@@ -70,7 +70,7 @@ struct RecordingListener : map::GridListener {
 };
 } // namespace
 
-TEST(Grid, ListenerHearsRealSizeChangesAndEveryWrittenCell)
+TEST(MapGrid, ListenerHearsRealSizeChangesAndEveryWrittenCell)
 {
     map::Grid grid;
     RecordingListener listener;
