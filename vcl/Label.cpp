@@ -42,6 +42,15 @@ void TLabel::KeepRightOf(TLabel& leader, int gap)
     FollowLeader();
 }
 
+void TLabel::ShiftHorizontally(int by)
+{
+    ownLeft_ += by;
+    move(x() + by, y());
+    FollowLeader();
+    if (follower_)
+        follower_->FollowLeader();
+}
+
 void TLabel::changeEvent(QEvent* event)
 {
     TControl<QLabel>::changeEvent(event);

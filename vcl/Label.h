@@ -27,6 +27,9 @@ public:
     // `gap` pixels before it; where the leader's caption grows longer, this label moves right to keep the gap.
     void KeepRightOf(TLabel& leader, int gap);
 
+    // Moves the label sideways by `by` pixels, its own place beside a leader with it, and a follower with it.
+    void ShiftHorizontally(int by);
+
 protected:
     void changeEvent(QEvent* event) override;
 
