@@ -919,7 +919,7 @@ void WindowTest::ScreenReadersNameEveryControl_data()
     QTest::newRow("Label3") << QAccessible::StaticText << "Pozice:";
     QTest::newRow("LblX") << QAccessible::StaticText << "Pozice x";
     QTest::newRow("LblY") << QAccessible::StaticText << "Pozice y";
-    QTest::newRow("LblCil") << QAccessible::StaticText << "Stav";
+    QTest::newRow("LblCil") << QAccessible::StatusBar << "Stav";
 }
 
 void WindowTest::ScreenReadersNameEveryControl()
@@ -958,6 +958,20 @@ void WindowTest::ScreenReadersHearWhatTheLabelsShow()
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels.first().first->object(), label);
     }
+
+    // The start's x and y are mere numbers: each is labelled by the caption "Pozice:" before them, and that
+    // caption says so from its side too. The caption that names a field is related to that field.
+    auto related = [](QWidget* widget, QAccessible::Relation relation) {
+        QList<QObject*> objects;
+        for (const auto& [interface, kind] : QAccessible::queryAccessibleInterface(widget)->relations(relation))
+            objects.append(interface->object());
+        return objects;
+    };
+    QCOMPARE(related(form_->LblX, QAccessible::Label), QList<QObject*>{form_->Label3});
+    QCOMPARE(related(form_->LblY, QAccessible::Label), QList<QObject*>{form_->Label3});
+    QCOMPARE(related(form_->Label3, QAccessible::Labelled), (QList<QObject*>{form_->LblX, form_->LblY}));
+    QCOMPARE(related(form_->Label1, QAccessible::Labelled), QList<QObject*>{form_->EdtMapa});
+    QVERIFY(related(form_->LblCil, QAccessible::AllRelations).isEmpty());
 }
 
 void WindowTest::CaptionsLeadToTheirFields()
