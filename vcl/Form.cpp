@@ -108,8 +108,12 @@ void TForm::FitIntoScreen(const QMargins& frame)
     const QRect fitted = FittedInto(outer, screen->availableGeometry());
     const QSize client = fitted.size() - frameSize;
     GiveUpRoom(designClientSize_ - client);
-    move(fitted.topLeft());
     resize(client);
+    // Before the window exists, its place is taken as the frame's; once it exists, as the client area's.
+    if (QWindow* window = windowHandle(); window && testAttribute(Qt::WA_WState_Created))
+        window->setFramePosition(fitted.topLeft());
+    else
+        move(fitted.topLeft());
 }
 
 void TForm::GiveUpRoom(const QSize& lost)

@@ -11,8 +11,9 @@ program=$(realpath "$1")
 shots=${2:+$(realpath -m "$2")}
 here=$(dirname "$(realpath "$0")")
 
-# screen | free area: "-" the whole screen, "x y w h" as a panel leaves it, "wm N" openbox keeping N
-# pixels at the bottom | expected: the frame's left and top, the width and height inside the frame
+# screen, "@" and Qt's scale factor where not 1 | free area: "-" the whole screen, "x y w h" as a panel
+# leaves it, "wm N" openbox keeping N pixels at the bottom | expected: the frame's left and top, the
+# width and height inside the frame, all in the screen's pixels
 cases=(
     "1920x1200|-|189 168 1271 969"
     "1920x1200|0 0 1920 1160|189 164 1271 969"
@@ -32,6 +33,8 @@ if command -v openbox >/dev/null; then
         "1366x768|wm 32|87 0 1271 709"
         "1024x768|wm 0|0 0 1016 741"
         "1024x768|wm 32|0 0 1016 709"
+        "1920x1080@2|wm 40|0 0 1904 986"
+        "1366x768@1.25|wm 32|0 0 1356 703"
     )
 else
     echo "openbox is not installed: the cases with a window manager are left out"
@@ -39,7 +42,10 @@ fi
 
 failed=0
 for case in "${cases[@]}"; do
-    IFS='|' read -r screen area expected <<<"$case"
+    IFS='|' read -r screenAndScale area expected <<<"$case"
+    screen=${screenAndScale%@*}
+    scale=1
+    [ "$screenAndScale" = "$screen" ] || scale=${screenAndScale#*@}
     # Each case in a session of its own, so that the next starts from a fresh X server.
     if ! seen=$(bash -c '
         set -euo pipefail
@@ -51,7 +57,7 @@ for case in "${cases[@]}"; do
             *) SetWorkArea $3 ;;
         esac
         cd "$sessionDir"
-        StartProgram "$4"
+        StartProgram "$4" "$6"
         sleep 0.5
         # The outer window: the ancestor of the program s window just below the root.
         root=$(xwininfo -root | sed -n "s/.*Window id: \(0x[0-9a-f]*\).*/\1/p")
@@ -87,18 +93,18 @@ for case in "${cases[@]}"; do
         fi
         if [ -n "$5" ]; then
             mkdir -p "$5"
-            import -window root "$5/screen-$2-${3// /_}.png"
+            import -window root "$5/screen-$2@$6-${3// /_}.png"
         fi
         echo "$left $top $clientWidth $clientHeight"
-    ' _ "$here" "$screen" "$area" "$program" "$shots"); then
-        echo "FAIL $screen, free area $area: see above" >&2
+    ' _ "$here" "$screen" "$area" "$program" "$shots" "$scale"); then
+        echo "FAIL $screenAndScale, free area $area: see above" >&2
         failed=1
         continue
     fi
     if [ "$seen" = "$expected" ]; then
-        echo "ok   $screen, free area $area: $seen"
+        echo "ok   $screenAndScale, free area $area: $seen"
     else
-        echo "FAIL $screen, free area $area: frame at $seen, expected $expected" >&2
+        echo "FAIL $screenAndScale, free area $area: frame at $seen, expected $expected" >&2
         failed=1
     fi
 done

@@ -1003,6 +1003,7 @@ void WindowTest::WindowFitsTheScreenItOpensOn_data()
     QTest::newRow("1920 x 1200: as designed") << "1920x1200" << true;
     QTest::newRow("1920 x 1080: moved up") << "1920x1080" << false;
     QTest::newRow("1366 x 768: moved and shrunk") << "1366x768" << false;
+    QTest::newRow("960 x 540: moved, narrowed and shrunk") << "960x540" << false;
 }
 
 void WindowTest::WindowFitsTheScreenItOpensOn()
@@ -1018,6 +1019,7 @@ void WindowTest::WindowFitsTheScreenItOpensOn()
     const QRect available = target->availableGeometry();
     TForm1 form;
     // The design's place on that screen: the window opens there.
+    form.setScreen(target);
     form.move(QPoint(189, 168) + target->geometry().topLeft());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -1033,19 +1035,28 @@ void WindowTest::WindowFitsTheScreenItOpensOn()
     } else {
         QVERIFY(form.pos() != QPoint(189, 168) + target->geometry().topLeft());
     }
-    // The controls stay where they were drawn; the map's area gives up what the window lost.
+    // The map's area gives up what the window lost; the controls right of it move left with its edge and
+    // stay where they were drawn relative to each other.
     const int lost = 969 - form.height();
-    QCOMPARE(form.width(), 1271);
-    QCOMPARE(form.SGMapa->geometry(), QRect(0, 0, 1001, 969 - lost));
-    QCOMPARE(form.BtnKrok->geometry(), QRect(1016, 336, 75, 25));
-    QCOMPARE(form.LblCil->pos(), QPoint(1016, 384));
+    const int narrowed = 1271 - form.width();
+    QVERIFY(narrowed >= 0);
+    QCOMPARE(form.SGMapa->geometry(), QRect(0, 0, 1001 - narrowed, 969 - lost));
+    QCOMPARE(form.BtnKrok->geometry(), QRect(1016 - narrowed, 336, 75, 25));
+    QCOMPARE(form.BtnProch->geometry(), QRect(1160 - narrowed, 32, 105, 25));
+    QCOMPARE(form.LblCil->pos(), QPoint(1016 - narrowed, 384));
     QVERIFY(form.LblCil->geometry().bottom() < form.height());
+    QVERIFY(form.BtnProch->geometry().right() < form.width());
+    // The start's y keeps clear of a long x, and returns to its own place beside a short one.
+    form.LblX->SetCaption(QStringLiteral("12345"));
+    QCOMPARE(form.LblY->x(), form.LblX->geometry().right() + 1 + 4);
+    form.LblX->SetCaption(QStringLiteral("1"));
+    QCOMPARE(form.LblY->pos(), QPoint(1064 - narrowed, 296));
 
     // Resizing moves and resizes no control.
     const QRect grid = form.SGMapa->geometry();
     form.resize(form.width() + 50, form.height() + 50);
     QCOMPARE(form.SGMapa->geometry(), grid);
-    QCOMPARE(form.BtnKrok->geometry(), QRect(1016, 336, 75, 25));
+    QCOMPARE(form.BtnKrok->geometry(), QRect(1016 - narrowed, 336, 75, 25));
 }
 
 // The screens the offscreen platform is to have: the first, where the window opens, as large as the
@@ -1055,7 +1066,8 @@ QByteArray OffscreenWithScreens(const QTemporaryDir& folder)
     const QByteArray config = R"({"screens": [
         {"name": "1920x1200", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "dpr": 1},
         {"name": "1366x768", "x": 1920, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "dpr": 1},
-        {"name": "1920x1080", "x": 3286, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1}
+        {"name": "1920x1080", "x": 3286, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1},
+        {"name": "960x540", "x": 5206, "y": 0, "width": 960, "height": 540, "logicalDpi": 96, "dpr": 1}
     ]})";
     return "offscreen:configfile=" + QFile::encodeName(WriteFile(folder, "screens.json", config));
 }
