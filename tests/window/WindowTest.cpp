@@ -4,10 +4,12 @@
 #include <QAccessible>
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +20,7 @@
 #include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTreeView>
 
 #include "WindowSupport.h"
 #include "app/Main.h"
@@ -95,6 +98,7 @@ private slots:
     void PositionCaptionsStayApart();
     void StartInTheFarCornerOfTheLargestMapIsReadable();
     void QtsOwnDialogAndMenusSpeakCzech();
+    void BrowseDialogShowsNoEnglishWord();
     void LegendTextIsReadable();
     void ScreenReadersNameEveryControl_data();
     void ScreenReadersNameEveryControl();
@@ -872,6 +876,101 @@ void WindowTest::QtsOwnDialogAndMenusSpeakCzech()
     });
     for (const char* czech : {"&Otevřít", "Zrušit", "Hledat v:", "Název &souboru:"})
         QVERIFY2(dialogTexts.contains(QString::fromUtf8(czech)), qPrintable(dialogTexts.join(QLatin1String(", "))));
+}
+
+// Every text a user sees in the browse dialog once it has listed a folder with a subfolder and a text
+// file: captions, buttons, the chosen entries of lists, column headings, every column of every listed
+// row, the places beside the list (each with whether it shows whole).
+struct DialogTexts {
+    QStringList shown;
+    QStringList cutShort;
+};
+
+static DialogTexts VisibleTexts(QFileDialog& dialog)
+{
+    DialogTexts texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->isVisible())
+            texts.shown << label->text();
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        if (button->isVisible())
+            texts.shown << button->text() << button->toolTip();
+    for (const QComboBox* box : dialog.findChildren<QComboBox*>())
+        if (box->isVisible())
+            texts.shown << box->currentText();
+    for (const QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || !view->model())
+            continue;
+        const QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        // Every column of the detail view in sight, none beyond a sideways scroll.
+        if (const auto* tree = qobject_cast<const QTreeView*>(view);
+            tree && tree->header()->length() > tree->viewport()->width())
+            texts.cutShort << QStringLiteral("the columns (%1 of %2 pixels)")
+                                  .arg(tree->viewport()->width())
+                                  .arg(tree->header()->length());
+        for (int column = 0; column < model->columnCount(root); ++column)
+            texts.shown << model->headerData(column, Qt::Horizontal).toString();
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            for (int column = 0; column < model->columnCount(root); ++column) {
+                const QModelIndex index = model->index(row, column, root);
+                const QString text = index.data().toString();
+                texts.shown << text;
+                // Cut short where the text is wider than its column (in the detail view) or than the list.
+                const auto* tree = qobject_cast<const QTreeView*>(view);
+                const int room = tree ? tree->header()->sectionSize(column) : view->viewport()->width();
+                if (tree ? !tree->isColumnHidden(column) : column == 0) {
+                    const int needed = view->sizeHintForIndex(index).width();
+                    if (needed > room)
+                        texts.cutShort << QStringLiteral("%1 (%2 of %3 pixels)").arg(text).arg(room).arg(needed);
+                }
+            }
+        }
+    }
+    texts.shown.removeAll(QString());
+    return texts;
+}
+
+void WindowTest::BrowseDialogShowsNoEnglishWord()
+{
+    QTemporaryDir folder;
+    WriteFile(folder, "mapa.txt", WorkedExample);
+    WriteFile(folder, "zaznam.log", "1,1\r\n");
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("mapy")));
+    QDir::setCurrent(folder.path());
+
+    DialogTexts texts;
+    Browse([&texts](QFileDialog* dialog) {
+        // Listed once the folder is read: its three entries.
+        const auto listed = [dialog] {
+            const QTreeView* list = dialog->findChild<QTreeView*>();
+            return list && list->model() && list->model()->rowCount(list->rootIndex()) == 3;
+        };
+        if (QTest::qWaitFor(listed))
+            texts = VisibleTexts(*dialog);
+        dialog->reject();
+    });
+    const QString all = texts.shown.join(QStringLiteral(" | "));
+    QVERIFY2(all.contains(QStringLiteral("mapa.txt")) && all.contains(QStringLiteral("mapy")), qPrintable(all));
+    // The words of Qt's dialog and of the desktop's file types and dates as they read in English.
+    static const QRegularExpression english(
+        QStringLiteral("\\b(folder|file|files|bytes?|KiB|MiB|kB|plain|text|document|application|log|open|cancel|"
+                       "look|name|size|type|date|modified|computer|back|forward|parent|directory|create|new|"
+                       "list|detail|view|all|jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec|mon|tue|wed|thu|"
+                       "fri|sat|sun)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList englishTexts;
+    for (const QString& text : texts.shown) {
+        QString words = text;
+        // The entries' own names are the user's, not the dialog's.
+        for (const char* name : {"mapa.txt", "zaznam.log", "mapy"})
+            words.remove(QString::fromLatin1(name));
+        words.remove(QDir::homePath()).remove(folder.path());
+        if (english.match(words).hasMatch())
+            englishTexts << text;
+    }
+    QVERIFY2(englishTexts.isEmpty(), qPrintable(englishTexts.join(QStringLiteral(" | "))));
+    QVERIFY2(texts.cutShort.isEmpty(), qPrintable(texts.cutShort.join(QStringLiteral(" | "))));
 }
 
 void WindowTest::LegendTextIsReadable()
