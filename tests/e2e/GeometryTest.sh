@@ -12,7 +12,7 @@ shots=${2:+$(realpath -m "$2")}
 here=$(dirname "$(realpath "$0")")
 
 # screen, "@" and Qt's scale factor where not 1 | free area: "-" the whole screen, "x y w h" as a panel
-# leaves it, "wm N" openbox keeping N pixels at the bottom | expected: the frame's left and top, the
+# leaves it, "wm N [S]" openbox keeping N pixels at the bottom, its caption in a font of size S | expected: the frame's left and top, the
 # width and height inside the frame, all in the screen's pixels
 cases=(
     "1920x1200|-|189 168 1271 969"
@@ -35,6 +35,8 @@ if command -v openbox >/dev/null; then
         "1024x768|wm 32|0 0 1016 709"
         "1920x1080@2|wm 40|0 0 1904 986"
         "1366x768@1.25|wm 32|0 0 1356 703"
+        # A caption bar of 56 pixels, larger than the window allows for at first: fitted again with it.
+        "1366x768|wm 32 30|93 0 1271 675"
     )
 else
     echo "openbox is not installed: the cases with a window manager are left out"
@@ -53,7 +55,7 @@ for case in "${cases[@]}"; do
         StartXServer "$2"
         case "$3" in
             -) ;;
-            wm\ *) StartWindowManager "${3#wm }" ;;
+            wm\ *) StartWindowManager ${3#wm } ;;
             *) SetWorkArea $3 ;;
         esac
         cd "$sessionDir"

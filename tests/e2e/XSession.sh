@@ -2,7 +2,8 @@
 # process ids when the script exits, however it exits.
 #   StartXServer [WxH]      starts Xvfb on a free display (1600x1300 unless told); sets DISPLAY
 #   SetWorkArea <x y w h>   the area without panels, as a desktop's panel reserves it (_NET_WORKAREA)
-#   StartWindowManager <n>  starts openbox, keeping n pixels at the bottom free as for a panel
+#   StartWindowManager <n> [caption font size]
+#                           starts openbox, keeping n pixels at the bottom free as for a panel
 #   StartProgram <program> [scale]  starts it in the current directory, at Qt's scale factor (1 unless
 #                           told); sets WINDOW to its main window's id
 #   Click <x> <y>           clicks at a point of the main window (pixels within it)
@@ -51,8 +52,11 @@ SetWorkArea() {
 
 StartWindowManager() {
     mkdir -p "$sessionDir/config/openbox"
+    # The caption's font (and with it the caption bar) as large as asked, else as openbox has it.
     sed -z "s|<margins>.*</margins>|<margins><top>0</top><bottom>$1</bottom><left>0</left><right>0</right></margins>|" \
-        /etc/xdg/openbox/rc.xml >"$sessionDir/config/openbox/rc.xml"
+        /etc/xdg/openbox/rc.xml |
+        perl -0pe 's|(<font place="ActiveWindow">.*?<size>)\d+|${1}'"${2:-}"'|s if "'"${2:-}"'" ne ""' \
+            >"$sessionDir/config/openbox/rc.xml"
     XDG_CONFIG_HOME="$sessionDir/config" openbox --sm-disable >"$sessionDir/wm.log" 2>&1 &
     wmPid=$!
     # Ready once it has announced itself on the root window.
