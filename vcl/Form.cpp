@@ -4,11 +4,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QMargins>
 #include <QPalette>
 #include <QRect>
 #include <QScreen>
-#include <QShowEvent>
 #include <QWindow>
 
 #include "vcl/Label.h"

@@ -54,8 +54,6 @@ private:
     QSize designClientSize_;
     QSize shrinkingDesignSize_;
     QPointer<QWidget> shrinking_;
-    // What the client area has given up so far against the design.
-    QSize lost_;
     bool fitted_ = false;
     // Whether the window manager's own frame has been measured against the screen.
     bool frameChecked_ = false;

@@ -22,9 +22,9 @@ TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
 
 namespace {
 
-// Sets the default locale to Czech while it lives: the dialog's dates, sizes and file types then read in
-// Czech like its captions, whatever the desktop's locale, while the window's own fields keep reading
-// numbers as the desktop writes them.
+// Sets the default locale to Czech while it lives: the dialog's file types ("prostý textový dokument")
+// then read in Czech like its captions, whatever the desktop's locale, while the window's own fields keep
+// reading numbers as the desktop writes them.
 class CzechForDialog {
 public:
     CzechForDialog() : previous_(QLocale()) { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia)); }
