@@ -138,6 +138,10 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     LblCil = Create<vcl::TLabel>(this, "LblCil", 1016, 384, 3, 13);
     LblCil->SetCaption(QString());
     LblCil->SetAccessibleName(QStringLiteral("Stav"));
+    LblCil->SetStatus(true);
+    // The start's x and y are mere numbers: a screen reader finds what they are by the caption before them.
+    LblX->SetHeading(Label3);
+    LblY->SetHeading(Label3);
 
     SGMapa = Create<vcl::TStringGrid>(this, "SGMapa", 0, 0, 1001, 969);
     SGMapa->SetFont(vcl::FontOf(SansSerif, -8));

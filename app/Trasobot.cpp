@@ -19,7 +19,9 @@
 namespace {
 
 // The command line only tells what the program is: the window takes no settings from it. Its texts are
-// Czech like the window's, whatever language the desktop speaks.
+// Czech like the window's, whatever language the desktop speaks. Qt's own options that pick the display
+// or the look reach Qt; the ones that would set the window's caption or place are refused, as both are
+// part of the window's design.
 class CommandLine {
 public:
     CommandLine()
@@ -31,7 +33,11 @@ public:
             "Spusťte program bez argumentů. V okně zadejte cestu k mapě (Mapa:) nebo ji vyberte\n"
             "(Procházet...), načtěte ji (Načíst), najděte start (Najít trasu) a každým stiskem Krok\n"
             "posuňte vozidlo o jeden tah. V cíli se záznam jízdy zapíše do souboru vystup.txt\n"
-            "v aktuálním adresáři."));
+            "v aktuálním adresáři.\n"
+            "\n"
+            "Z voleb Qt platí ty, které volí displej a vzhled (například -platform, -display, -style,\n"
+            "-reverse). Volby, které by měnily titulek nebo místo okna (-qwindowtitle, -title,\n"
+            "-qwindowgeometry, -geometry), program odmítne: obojí je dáno návrhem okna."));
         // Qt's own options (-platform, -display, ...) are single-dash words too; they must not read as
         // a bundle of one-letter options.
         parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -48,6 +54,32 @@ public:
             arguments.append(QString::fromLocal8Bit(argv[i]));
         parser_.parse(arguments);
         return parser_.isSet(help_) || parser_.isSet(version_);
+    }
+
+    // Before any application exists, which would take it out and obey it: the first of Qt's options that
+    // would override the window's caption or place, empty if none is given.
+    static QString DesignOverride(int argc, char** argv)
+    {
+        static const QStringList overrides = {QStringLiteral("qwindowtitle"), QStringLiteral("title"),
+                                              QStringLiteral("qwindowgeometry"), QStringLiteral("geometry")};
+        for (int i = 1; i < argc; ++i) {
+            const QString argument = QString::fromLocal8Bit(argv[i]);
+            // Qt reads its options with one dash or two.
+            const qsizetype dashes = argument.startsWith(QStringLiteral("--")) ? 2 : argument.startsWith('-') ? 1 : 0;
+            if (dashes > 0 && overrides.contains(argument.mid(dashes)))
+                return argument;
+        }
+        return {};
+    }
+
+    // Refuses an option found by DesignOverride.
+    static int RefuseOverride(const QString& option)
+    {
+        QTranslator czech;
+        InstallCzech(czech);
+        Complain(
+            QStringLiteral("Volbu %1 program nepřijímá: titulek a místo okna jsou dány jeho návrhem.").arg(option));
+        return 1;
     }
 
     // Prints the help or the version asked for by AsksForText.
@@ -131,6 +163,10 @@ int main(int argc, char** argv)
         if (commandLine.AsksForText(argc, argv)) {
             QCoreApplication application(argc, argv);
             return commandLine.PrintText();
+        }
+        if (const QString override = CommandLine::DesignOverride(argc, argv); !override.isEmpty()) {
+            QCoreApplication application(argc, argv);
+            return CommandLine::RefuseOverride(override);
         }
     }
     vcl::TApplication application(argc, argv);

@@ -18,6 +18,7 @@
 #include <climits>
 
 #include "vcl/Controls.h"
+#include "vcl/CzechTexts.h"
 #include "vcl/Form.h"
 
 namespace vcl {
@@ -118,6 +119,7 @@ void TApplication::Initialize()
         installTranslator(translator);
     else
         delete translator;
+    installTranslator(new TCzechSupplement(this));
 }
 
 void TApplication::AddForm(std::unique_ptr<QWidget> form)

@@ -4,12 +4,14 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QMargins>
 #include <QPalette>
 #include <QRect>
 #include <QScreen>
-#include <QShowEvent>
 #include <QWindow>
+
+#include "vcl/Label.h"
 
 namespace vcl {
 namespace {
@@ -67,37 +69,73 @@ void TForm::SetColor(const QColor& color)
     setAutoFillBackground(true);
 }
 
-void TForm::showEvent(QShowEvent* event)
+void TForm::setVisible(bool visible)
 {
-    // Before the window appears, and once: after that, only the user moves or resizes it.
-    if (!fitted_ && !event->spontaneous()) {
+    // Before the window is created, and once: after that, only the user moves or resizes it. Placed
+    // before it exists, the place is the frame's, which is how the window manager is then asked to
+    // put it; placed later, it would be the client area's, with the frame sticking out above.
+    if (visible && !fitted_) {
         fitted_ = true;
-        FitIntoScreen();
+        FitIntoScreen(DesignFrame);
     }
-    QWidget::showEvent(event);
+    QWidget::setVisible(visible);
 }
 
-void TForm::FitIntoScreen()
+bool TForm::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // The window manager's frame is known once it has framed the window. Where that frame is larger than
+    // the one assumed and no longer fits the free area, the window is fitted again with it, once.
+    if (!frameChecked_ && fitted_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        const QWindow* window = windowHandle();
+        if (window && !window->frameMargins().isNull()) {
+            frameChecked_ = true;
+            if (screen() && !screen()->availableGeometry().contains(frameGeometry()))
+                FitIntoScreen(window->frameMargins());
+        }
+    }
+    return handled;
+}
+
+void TForm::FitIntoScreen(const QMargins& frame)
 {
     const QScreen* screen = this->screen();
     if (!screen || designClientSize_.isEmpty())
         return;
-    QMargins frame = DesignFrame;
-    if (const QWindow* window = windowHandle(); window && !window->frameMargins().isNull())
-        frame = window->frameMargins();
     // The design's place counts from the top left of the screen the window opens on.
     const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QRect outer(designPosition_ + screen->geometry().topLeft(), designClientSize_ + frameSize);
     const QRect fitted = FittedInto(outer, screen->availableGeometry());
     const QSize client = fitted.size() - frameSize;
-    if (shrinking_) {
-        if (shrinkingDesignSize_.isEmpty())
-            shrinkingDesignSize_ = shrinking_->size();
-        const QSize lost = designClientSize_ - client;
-        shrinking_->resize((shrinkingDesignSize_ - lost).expandedTo(QSize(0, 0)));
-    }
-    move(fitted.topLeft());
+    GiveUpRoom(designClientSize_ - client);
     resize(client);
+    // Before the window exists, its place is taken as the frame's; once it exists, as the client area's.
+    if (QWindow* window = windowHandle(); window && testAttribute(Qt::WA_WState_Created))
+        window->setFramePosition(fitted.topLeft());
+    else
+        move(fitted.topLeft());
+}
+
+void TForm::GiveUpRoom(const QSize& lost)
+{
+    if (!shrinking_)
+        return;
+    if (shrinkingDesignSize_.isEmpty())
+        shrinkingDesignSize_ = shrinking_->size();
+    const QSize shrunk = (shrinkingDesignSize_ - lost).expandedTo(QSize(0, 0));
+    // What the control gives up in width since the last fit, taken from the controls right of it.
+    const int shift = shrunk.width() - shrinking_->width();
+    shrinking_->resize(shrunk);
+    if (shift == 0)
+        return;
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control == shrinking_ || control->isWindow() || control->x() <= shrinking_->x())
+            continue;
+        if (auto* label = dynamic_cast<TLabel*>(control))
+            label->ShiftHorizontally(shift);
+        else
+            control->move(control->x() + shift, control->y());
+    }
 }
 
 } // namespace vcl

@@ -1,5 +1,6 @@
 #pragma once
 #include <QLabel>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -20,12 +21,28 @@ public:
     // screen reader reads the caption as the control's name.
     void SetFocusControl(QWidget* control);
 
-    // What a screen reader calls this label; what it shows is then read as its description.
+    // What a screen reader calls this label; what it shows is then read as its description, and a change
+    // of it is announced.
     void SetAccessibleName(const QString& name);
+
+    // The caption that says what this label shows ("Pozice:" for a number): a screen reader finds this
+    // label labelled by it.
+    void SetHeading(TLabel* heading);
+    TLabel* Heading() const { return heading_; }
+    // The labels this one is the heading of.
+    QList<TLabel*> Headed() const;
+
+    // Whether this label shows some state under a name of its own, so that its caption is the news a
+    // screen reader tells when it changes (the status of the latest step).
+    void SetStatus(bool status) { status_ = status; }
+    bool IsStatus() const { return status_; }
 
     // Keeps this label where it stands while `leader` (a label on the same line, to its left) ends at least
     // `gap` pixels before it; where the leader's caption grows longer, this label moves right to keep the gap.
     void KeepRightOf(TLabel& leader, int gap);
+
+    // Moves the label sideways by `by` pixels, its own place beside a leader with it, and a follower with it.
+    void ShiftHorizontally(int by);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -34,6 +51,8 @@ private:
     void FitToCaption();
     void FollowLeader();
 
+    QPointer<TLabel> heading_;
+    bool status_ = false;
     QPointer<TLabel> follower_;
     QPointer<TLabel> leader_;
     int ownLeft_ = 0;

@@ -22,6 +22,8 @@ MAP = ["XXXXXXXXXXXX",
 failures = []
 # The cells a screen reader was told had the focus, as (row, column), in the order it was told.
 announced = []
+# What the status label said each time the program told of a new description of it.
+status_news = []
 
 
 def check(condition, what):
@@ -94,6 +96,20 @@ def listen_for_focused_cells(table):
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
 
 
+def listen_for_status(status):
+    """Records the status label's description each time the program says it changed."""
+    def on_description(event):
+        if event.source is not None and event.source.name == status.name:
+            status_news.append(event.source.description)
+    pyatspi.Registry.registerEventListener(on_description, "object:property-change:accessible-description")
+
+
+def relation_targets(node, kind):
+    """The names of the objects that node has the relation kind to."""
+    return [relation.getTarget(i).name for relation in node.getRelationSet()
+            if relation.getRelationType() == kind for i in range(relation.getNTargets())]
+
+
 def application(pid):
     for app in pyatspi.Registry.getDesktop(0):
         if app is not None and app.get_process_id() == pid:
@@ -131,6 +147,16 @@ def main():
     check(len(statuses) == 1, "the status label is named as the status")
     tables = [node for node in descendants(window) if node.getRole() == pyatspi.ROLE_TABLE]
     check(len(tables) == 1, "the map grid is a table")
+    # A number alone says nothing: each position label is labelled by the caption before it.
+    for node in positions:
+        targets = relation_targets(node, pyatspi.RELATION_LABELLED_BY)
+        check(targets == ["Pozice:"], "\"%s\" is labelled by \"Pozice:\" (by %r)" % (node.name, targets))
+    headings = named(window, pyatspi.ROLE_LABEL, "Pozice:")
+    if check(len(headings) == 1, "one label \"Pozice:\""):
+        targets = sorted(relation_targets(headings[0], pyatspi.RELATION_LABEL_FOR))
+        check(targets == ["Pozice x", "Pozice y"], "\"Pozice:\" is the label for the position (for %r)" % targets)
+    if statuses:
+        listen_for_status(statuses[0])
 
     # Load the worked example and locate its start through the controls, as a screen reader user does.
     editable = [node for node in descendants(window) if node.getRole() == pyatspi.ROLE_TEXT
@@ -180,6 +206,11 @@ def main():
     if statuses:
         check(reading(statuses[0]) == "Trasobot je v cíli!",
               "the status says the trasobot is at the goal (reads %r)" % reading(statuses[0]))
+        # Every new status is told as it comes, under the status label's fixed name.
+        wait_for(lambda: status_news and status_news[-1] == "Trasobot je v cíli!", "the news of the goal")
+        check(status_news[-1:] == ["Trasobot je v cíli!"] and "Trasobot je na trase." in status_news,
+              "each new status is announced (told %r)" % status_news)
+        check(statuses[0].name == "Stav", "the status keeps its name \"Stav\" (named %r)" % statuses[0].name)
     if tables:
         table = tables[0].queryTable()
         for row, col in [(1, 2), (1, 4), (1, 7)]:

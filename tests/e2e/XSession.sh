@@ -2,8 +2,10 @@
 # process ids when the script exits, however it exits.
 #   StartXServer [WxH]      starts Xvfb on a free display (1600x1300 unless told); sets DISPLAY
 #   SetWorkArea <x y w h>   the area without panels, as a desktop's panel reserves it (_NET_WORKAREA)
-#   StartWindowManager <n>  starts openbox, keeping n pixels at the bottom free as for a panel
-#   StartProgram <program>  starts it in the current directory; sets WINDOW to its main window's id
+#   StartWindowManager <n> [caption font size]
+#                           starts openbox, keeping n pixels at the bottom free as for a panel
+#   StartProgram <program> [scale]  starts it in the current directory, at Qt's scale factor (1 unless
+#                           told); sets WINDOW to its main window's id
 #   Click <x> <y>           clicks at a point of the main window (pixels within it)
 
 xvfbPid=
@@ -50,8 +52,11 @@ SetWorkArea() {
 
 StartWindowManager() {
     mkdir -p "$sessionDir/config/openbox"
+    # The caption's font (and with it the caption bar) as large as asked, else as openbox has it.
     sed -z "s|<margins>.*</margins>|<margins><top>0</top><bottom>$1</bottom><left>0</left><right>0</right></margins>|" \
-        /etc/xdg/openbox/rc.xml >"$sessionDir/config/openbox/rc.xml"
+        /etc/xdg/openbox/rc.xml |
+        perl -0pe 's|(<font place="ActiveWindow">.*?<size>)\d+|${1}'"${2:-}"'|s if "'"${2:-}"'" ne ""' \
+            >"$sessionDir/config/openbox/rc.xml"
     XDG_CONFIG_HOME="$sessionDir/config" openbox --sm-disable >"$sessionDir/wm.log" 2>&1 &
     wmPid=$!
     # Ready once it has announced itself on the root window.
@@ -66,8 +71,8 @@ StartWindowManager() {
 
 StartProgram() {
     mkdir -m 700 "$sessionDir/runtime"
-    # Pixel positions below are the window's own: no desktop scaling.
-    env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 XDG_RUNTIME_DIR="$sessionDir/runtime" \
+    # Pixel positions below are the window's own: no desktop scaling, unless a scale is asked for.
+    env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR="${2:-1}" XDG_RUNTIME_DIR="$sessionDir/runtime" \
         "$1" >"$sessionDir/program.log" 2>&1 &
     programPid=$!
     WINDOW=$(timeout 30 xdotool search --sync --onlyvisible --name 'trasobotu' | head -n 1) || true

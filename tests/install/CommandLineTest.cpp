@@ -71,7 +71,9 @@ void CommandLineTest::Answers_data()
                               "Volby:",
                               "-h, --help",
                               "-v, --version",
-                              "Vypíše tuto nápovědu"};
+                              "Vypíše tuto nápovědu",
+                              "-platform",
+                              "-qwindowgeometry"};
     QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << help << QStringList{} << QStringList{};
     QTest::newRow("-h") << QStringList{"-h"} << "" << 0 << help << QStringList{} << QStringList{};
     QTest::newRow("--version") << QStringList{"--version"} << "" << 0 << QStringList{Version} << QStringList{}
@@ -89,6 +91,14 @@ void CommandLineTest::Answers_data()
     QTest::newRow("a map path is no argument of the program")
         << QStringList{"mapa01.txt"} << "offscreen" << 1 << QStringList{}
         << QStringList{"Program nepřijímá žádné argumenty", "mapa01.txt"} << QStringList{};
+    // The caption and the place are the design's: Qt is never handed the options that would override them.
+    for (const char* option :
+         {"-qwindowtitle", "-title", "--qwindowtitle", "-qwindowgeometry", "-geometry", "--geometry"}) {
+        const QString given = QString::fromLatin1(option);
+        QTest::newRow(qPrintable(QStringLiteral("Qt's %1 is refused").arg(given)))
+            << QStringList{"-platform", "offscreen", given, "500x400+10+10"} << "" << 1 << QStringList{}
+            << QStringList{QStringLiteral("Volbu %1 program nepřijímá").arg(given), "--help"} << QStringList{};
+    }
     QTest::newRow("Qt's -platform reaches Qt")
         << QStringList{"-platform", "no-such-platform"} << "" << -2 << QStringList{} << QStringList{"no-such-platform"}
         << QStringList{"Neznámá volba"};

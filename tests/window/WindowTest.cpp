@@ -4,10 +4,12 @@
 #include <QAccessible>
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +20,7 @@
 #include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTreeView>
 
 #include "WindowSupport.h"
 #include "app/Main.h"
@@ -95,6 +98,7 @@ private slots:
     void PositionCaptionsStayApart();
     void StartInTheFarCornerOfTheLargestMapIsReadable();
     void QtsOwnDialogAndMenusSpeakCzech();
+    void BrowseDialogShowsNoEnglishWord();
     void LegendTextIsReadable();
     void ScreenReadersNameEveryControl_data();
     void ScreenReadersNameEveryControl();
@@ -874,6 +878,101 @@ void WindowTest::QtsOwnDialogAndMenusSpeakCzech()
         QVERIFY2(dialogTexts.contains(QString::fromUtf8(czech)), qPrintable(dialogTexts.join(QLatin1String(", "))));
 }
 
+// Every text a user sees in the browse dialog once it has listed a folder with a subfolder and a text
+// file: captions, buttons, the chosen entries of lists, column headings, every column of every listed
+// row, the places beside the list (each with whether it shows whole).
+struct DialogTexts {
+    QStringList shown;
+    QStringList cutShort;
+};
+
+static DialogTexts VisibleTexts(QFileDialog& dialog)
+{
+    DialogTexts texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->isVisible())
+            texts.shown << label->text();
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        if (button->isVisible())
+            texts.shown << button->text() << button->toolTip();
+    for (const QComboBox* box : dialog.findChildren<QComboBox*>())
+        if (box->isVisible())
+            texts.shown << box->currentText();
+    for (const QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || !view->model())
+            continue;
+        const QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        // Every column of the detail view in sight, none beyond a sideways scroll.
+        if (const auto* tree = qobject_cast<const QTreeView*>(view);
+            tree && tree->header()->length() > tree->viewport()->width())
+            texts.cutShort << QStringLiteral("the columns (%1 of %2 pixels)")
+                                  .arg(tree->viewport()->width())
+                                  .arg(tree->header()->length());
+        for (int column = 0; column < model->columnCount(root); ++column)
+            texts.shown << model->headerData(column, Qt::Horizontal).toString();
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            for (int column = 0; column < model->columnCount(root); ++column) {
+                const QModelIndex index = model->index(row, column, root);
+                const QString text = index.data().toString();
+                texts.shown << text;
+                // Cut short where the text is wider than its column (in the detail view) or than the list.
+                const auto* tree = qobject_cast<const QTreeView*>(view);
+                const int room = tree ? tree->header()->sectionSize(column) : view->viewport()->width();
+                if (tree ? !tree->isColumnHidden(column) : column == 0) {
+                    const int needed = view->sizeHintForIndex(index).width();
+                    if (needed > room)
+                        texts.cutShort << QStringLiteral("%1 (%2 of %3 pixels)").arg(text).arg(room).arg(needed);
+                }
+            }
+        }
+    }
+    texts.shown.removeAll(QString());
+    return texts;
+}
+
+void WindowTest::BrowseDialogShowsNoEnglishWord()
+{
+    QTemporaryDir folder;
+    WriteFile(folder, "mapa.txt", WorkedExample);
+    WriteFile(folder, "zaznam.log", "1,1\r\n");
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("mapy")));
+    QDir::setCurrent(folder.path());
+
+    DialogTexts texts;
+    Browse([&texts](QFileDialog* dialog) {
+        // Listed once the folder is read: its three entries.
+        const auto listed = [dialog] {
+            const QTreeView* list = dialog->findChild<QTreeView*>();
+            return list && list->model() && list->model()->rowCount(list->rootIndex()) == 3;
+        };
+        if (QTest::qWaitFor(listed))
+            texts = VisibleTexts(*dialog);
+        dialog->reject();
+    });
+    const QString all = texts.shown.join(QStringLiteral(" | "));
+    QVERIFY2(all.contains(QStringLiteral("mapa.txt")) && all.contains(QStringLiteral("mapy")), qPrintable(all));
+    // The words of Qt's dialog and of the desktop's file types and dates as they read in English.
+    static const QRegularExpression english(
+        QStringLiteral("\\b(folder|file|files|bytes?|KiB|MiB|kB|plain|text|document|application|log|open|cancel|"
+                       "look|name|size|type|date|modified|computer|back|forward|parent|directory|create|new|"
+                       "list|detail|view|all|jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec|mon|tue|wed|thu|"
+                       "fri|sat|sun)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList englishTexts;
+    for (const QString& text : texts.shown) {
+        QString words = text;
+        // The entries' own names are the user's, not the dialog's.
+        for (const char* name : {"mapa.txt", "zaznam.log", "mapy"})
+            words.remove(QString::fromLatin1(name));
+        words.remove(QDir::homePath()).remove(folder.path());
+        if (english.match(words).hasMatch())
+            englishTexts << text;
+    }
+    QVERIFY2(englishTexts.isEmpty(), qPrintable(englishTexts.join(QStringLiteral(" | "))));
+    QVERIFY2(texts.cutShort.isEmpty(), qPrintable(texts.cutShort.join(QStringLiteral(" | "))));
+}
+
 void WindowTest::LegendTextIsReadable()
 {
     QVERIFY(!form_->MemoLegenda->Enabled());
@@ -919,7 +1018,7 @@ void WindowTest::ScreenReadersNameEveryControl_data()
     QTest::newRow("Label3") << QAccessible::StaticText << "Pozice:";
     QTest::newRow("LblX") << QAccessible::StaticText << "Pozice x";
     QTest::newRow("LblY") << QAccessible::StaticText << "Pozice y";
-    QTest::newRow("LblCil") << QAccessible::StaticText << "Stav";
+    QTest::newRow("LblCil") << QAccessible::StatusBar << "Stav";
 }
 
 void WindowTest::ScreenReadersNameEveryControl()
@@ -958,6 +1057,20 @@ void WindowTest::ScreenReadersHearWhatTheLabelsShow()
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels.first().first->object(), label);
     }
+
+    // The start's x and y are mere numbers: each is labelled by the caption "Pozice:" before them, and that
+    // caption says so from its side too. The caption that names a field is related to that field.
+    auto related = [](QWidget* widget, QAccessible::Relation relation) {
+        QList<QObject*> objects;
+        for (const auto& [interface, kind] : QAccessible::queryAccessibleInterface(widget)->relations(relation))
+            objects.append(interface->object());
+        return objects;
+    };
+    QCOMPARE(related(form_->LblX, QAccessible::Label), QList<QObject*>{form_->Label3});
+    QCOMPARE(related(form_->LblY, QAccessible::Label), QList<QObject*>{form_->Label3});
+    QCOMPARE(related(form_->Label3, QAccessible::Labelled), (QList<QObject*>{form_->LblX, form_->LblY}));
+    QCOMPARE(related(form_->Label1, QAccessible::Labelled), QList<QObject*>{form_->EdtMapa});
+    QVERIFY(related(form_->LblCil, QAccessible::AllRelations).isEmpty());
 }
 
 void WindowTest::CaptionsLeadToTheirFields()
@@ -989,6 +1102,7 @@ void WindowTest::WindowFitsTheScreenItOpensOn_data()
     QTest::newRow("1920 x 1200: as designed") << "1920x1200" << true;
     QTest::newRow("1920 x 1080: moved up") << "1920x1080" << false;
     QTest::newRow("1366 x 768: moved and shrunk") << "1366x768" << false;
+    QTest::newRow("960 x 540: moved, narrowed and shrunk") << "960x540" << false;
 }
 
 void WindowTest::WindowFitsTheScreenItOpensOn()
@@ -1004,6 +1118,7 @@ void WindowTest::WindowFitsTheScreenItOpensOn()
     const QRect available = target->availableGeometry();
     TForm1 form;
     // The design's place on that screen: the window opens there.
+    form.setScreen(target);
     form.move(QPoint(189, 168) + target->geometry().topLeft());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -1019,19 +1134,28 @@ void WindowTest::WindowFitsTheScreenItOpensOn()
     } else {
         QVERIFY(form.pos() != QPoint(189, 168) + target->geometry().topLeft());
     }
-    // The controls stay where they were drawn; the map's area gives up what the window lost.
+    // The map's area gives up what the window lost; the controls right of it move left with its edge and
+    // stay where they were drawn relative to each other.
     const int lost = 969 - form.height();
-    QCOMPARE(form.width(), 1271);
-    QCOMPARE(form.SGMapa->geometry(), QRect(0, 0, 1001, 969 - lost));
-    QCOMPARE(form.BtnKrok->geometry(), QRect(1016, 336, 75, 25));
-    QCOMPARE(form.LblCil->pos(), QPoint(1016, 384));
+    const int narrowed = 1271 - form.width();
+    QVERIFY(narrowed >= 0);
+    QCOMPARE(form.SGMapa->geometry(), QRect(0, 0, 1001 - narrowed, 969 - lost));
+    QCOMPARE(form.BtnKrok->geometry(), QRect(1016 - narrowed, 336, 75, 25));
+    QCOMPARE(form.BtnProch->geometry(), QRect(1160 - narrowed, 32, 105, 25));
+    QCOMPARE(form.LblCil->pos(), QPoint(1016 - narrowed, 384));
     QVERIFY(form.LblCil->geometry().bottom() < form.height());
+    QVERIFY(form.BtnProch->geometry().right() < form.width());
+    // The start's y keeps clear of a long x, and returns to its own place beside a short one.
+    form.LblX->SetCaption(QStringLiteral("12345"));
+    QCOMPARE(form.LblY->x(), form.LblX->geometry().right() + 1 + 4);
+    form.LblX->SetCaption(QStringLiteral("1"));
+    QCOMPARE(form.LblY->pos(), QPoint(1064 - narrowed, 296));
 
     // Resizing moves and resizes no control.
     const QRect grid = form.SGMapa->geometry();
     form.resize(form.width() + 50, form.height() + 50);
     QCOMPARE(form.SGMapa->geometry(), grid);
-    QCOMPARE(form.BtnKrok->geometry(), QRect(1016, 336, 75, 25));
+    QCOMPARE(form.BtnKrok->geometry(), QRect(1016 - narrowed, 336, 75, 25));
 }
 
 // The screens the offscreen platform is to have: the first, where the window opens, as large as the
@@ -1041,7 +1165,8 @@ QByteArray OffscreenWithScreens(const QTemporaryDir& folder)
     const QByteArray config = R"({"screens": [
         {"name": "1920x1200", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "dpr": 1},
         {"name": "1366x768", "x": 1920, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "dpr": 1},
-        {"name": "1920x1080", "x": 3286, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1}
+        {"name": "1920x1080", "x": 3286, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1},
+        {"name": "960x540", "x": 5206, "y": 0, "width": 960, "height": 540, "logicalDpi": 96, "dpr": 1}
     ]})";
     return "offscreen:configfile=" + QFile::encodeName(WriteFile(folder, "screens.json", config));
 }
