@@ -11,8 +11,6 @@
 
 namespace {
 
-using nlohmann::json;
-
 class CliShare : public testing::Test {
 protected:
     static void SetUpTestSuite() { share_ = new share_testing::TestShare({share_testing::FreePort()}); }
@@ -27,6 +25,8 @@ protected:
     }
 
     static share_testing::TestShare* share_;
+    void TearDown() override { EXPECT_EQ(cli_testing::SchemaProblems(), ""); }
+
     testing_support::TemporaryFolder folder_;
 };
 
@@ -44,11 +44,11 @@ TEST_F(CliShare, DrivePlanAndCheckReadTheMapAndTheLogFromTheShare)
 
     const auto plan = cli_testing::RunCli({"plan", Url("zavod.txt"), "--json", "--out", "-"}, folder_.Path());
     EXPECT_EQ(plan.exitCode, 0) << plan.err;
-    EXPECT_EQ(json::parse(plan.out)["moves"], 4);
+    EXPECT_EQ(cli_testing::JsonOf(plan)["moves"], 4);
 
     const auto check = cli_testing::RunCli({"check", Url("zavod.txt"), Url("jizda.txt"), "--json"}, folder_.Path());
     EXPECT_EQ(check.exitCode, 0) << check.err;
-    EXPECT_EQ(json::parse(check.out)["goal_at_line"], 4);
+    EXPECT_EQ(cli_testing::JsonOf(check)["goal_at_line"], 4);
 }
 
 TEST_F(CliShare, AMissingFileOnTheShareIsTheWindowsOpenError)
