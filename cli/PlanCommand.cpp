@@ -25,7 +25,7 @@ struct PlanArgs {
 };
 
 struct Budgets {
-    std::chrono::milliseconds time = std::chrono::seconds(300);
+    std::chrono::milliseconds time = route::DefaultTimeBudget;
     std::size_t memory = route::DefaultMemoryBudget;  // the whole process's peak
     std::size_t perPlan = route::DefaultMemoryBudget; // what each search may hold, with others beside it
     bool progress = false;
@@ -59,8 +59,9 @@ route::PlanResult PlanMap(const route::Track& track, const Budgets& budgets)
     ProgressLine progress(budgets.progress);
     route::PlanOptions options;
     options.memoryBudget = budgets.perPlan;
+    options.timeBudget = budgets.time;
     options.progress = [&progress](const route::PlanProgress& p) {
-        progress.Show(p.settled, p.bound, 0, p.memoryBytes);
+        progress.Show(p.settled, p.bound, p.bestLines, p.memoryBytes);
     };
     return route::Plan(track, options);
 }
@@ -71,24 +72,42 @@ std::string LinesText(int lines, int moves, int stops)
            Plural(stops, "zastavení", "zastavení", "zastavení") + ")";
 }
 
+std::string LimitText(route::Budget exceeded, const Budgets& budgets)
+{
+    switch (exceeded) {
+    case route::Budget::Memory:
+        return "paměťovém limitu " + SizeText(budgets.memory) + " (volba --memory)";
+    case route::Budget::Time:
+        return "časovém limitu " + SecondsText(budgets.time) + " (volba --time)";
+    case route::Budget::None:
+        break;
+    }
+    return "limitu";
+}
+
+// A search cut short says exactly what it proved: the route it found, if any, and the lower bound.
+std::string UnprovenText(const route::PlanResult& result, const std::string& end)
+{
+    const std::string bound = "žádná trasa nemá méně než " + Plural(result.lowerBound, "řádek", "řádky", "řádků");
+    if (result.route.empty())
+        return end + " bez nalezené trasy; prokázáno je jen, že " + bound + ".";
+    return end + ". Nalezená trasa: " + LinesText(result.lines, result.moves, result.stops) + "; prokázáno je, že " +
+           bound + (result.lowerBound < result.lines ? ", kratší trasa ale může existovat." : ".");
+}
+
 std::string OutcomeText(const route::PlanResult& result, const Budgets& budgets)
 {
-    const int lines = static_cast<int>(result.route.size());
     switch (result.outcome) {
     case route::PlanOutcome::Route:
-        return "Nejkratší trasa: " + LinesText(lines, result.moves, result.stops) + "; kratší trasa neexistuje.";
+        return "Nejkratší trasa: " + LinesText(result.lines, result.moves, result.stops) + "; kratší trasa neexistuje.";
     case route::PlanOutcome::NoRoute:
         return "Žádná trasa nevede ze startu do cíle.";
     case route::PlanOutcome::NoStart:
         return "Mapa nemá start (S).";
-    case route::PlanOutcome::OverBudget: {
-        const std::string limit = "paměťový limit " + SizeText(budgets.memory) + " (volba --memory)";
-        const std::string bound = "žádná trasa nemá méně než " + Plural(result.lowerBound, "řádek", "řádky", "řádků");
-        if (lines == 0)
-            return "Hledání skončilo na " + limit + " bez nalezené trasy; prokázáno je jen, že " + bound + ".";
-        return "Hledání skončilo na " + limit + ". Nalezená trasa: " + LinesText(lines, result.moves, result.stops) +
-               "; prokázáno je, že " + bound + ", zda existuje kratší, prokázáno není.";
-    }
+    case route::PlanOutcome::OverBudget:
+        return UnprovenText(result, "Hledání skončilo na " + LimitText(result.exceeded, budgets));
+    case route::PlanOutcome::Cancelled:
+        return UnprovenText(result, "Hledání bylo přerušeno");
     }
     return "";
 }
@@ -99,6 +118,7 @@ int ExitFor(route::PlanOutcome outcome)
     case route::PlanOutcome::Route:
         return Success;
     case route::PlanOutcome::OverBudget:
+    case route::PlanOutcome::Cancelled:
         return OverBudget;
     case route::PlanOutcome::NoRoute:
     case route::PlanOutcome::NoStart:
@@ -120,7 +140,6 @@ Report Render(const route::PlanResult& result, const Budgets& budgets, const std
               const map::TextLines& log, const std::string* savedAs, bool logToOutput)
 {
     const bool hasRoute = !result.route.empty();
-    const int lines = static_cast<int>(result.route.size());
     Report report;
     report.exit = ExitFor(result.outcome);
     report.object = Blank(&mapPath);
@@ -129,12 +148,12 @@ Report Render(const route::PlanResult& result, const Budgets& budgets, const std
          {"exit", report.exit},
          {"message", OutcomeText(result, budgets)},
          {"log", savedAs ? json(*savedAs) : json(nullptr)},
-         {"lines", hasRoute ? json(lines) : json(nullptr)},
+         {"lines", hasRoute ? json(result.lines) : json(nullptr)},
          {"moves", hasRoute ? json(result.moves) : json(nullptr)},
          {"stops", hasRoute ? json(result.stops) : json(nullptr)},
          {"route", hasRoute ? RouteJson(log) : json(nullptr)},
          {"lower_bound", result.outcome == route::PlanOutcome::NoStart ? json(nullptr) : json(result.lowerBound)},
-         {"budget", result.outcome == route::PlanOutcome::OverBudget ? json("memory") : json(nullptr)},
+         {"budget", result.exceeded == route::Budget::None ? json(nullptr) : json(JsonName(result.exceeded))},
          {"states_settled", result.settled},
          {"peak_bytes", result.peakBytes}});
     report.text = OutcomeText(result, budgets) + "\n";
@@ -142,7 +161,7 @@ Report Render(const route::PlanResult& result, const Budgets& budgets, const std
         report.text += "Jízdní záznam: " + *savedAs + "\n";
     report.line = OutcomeText(result, budgets) + (savedAs ? " Záznam " + *savedAs + "." : std::string());
     // An answer that is not proven is said on standard error too, where a script's reader looks.
-    report.textToStandardError = logToOutput || result.outcome == route::PlanOutcome::OverBudget;
+    report.textToStandardError = logToOutput || report.exit == OverBudget;
     return report;
 }
 

@@ -254,6 +254,13 @@ std::string SizeText(std::size_t bytes)
     return text;
 }
 
+std::string SecondsText(std::chrono::milliseconds time)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", static_cast<double>(time.count()) / 1000.0);
+    return text;
+}
+
 std::unique_ptr<files::ByteSource> OpenInput(const std::string& path)
 {
     if (path == "-")

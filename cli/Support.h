@@ -60,6 +60,7 @@ std::string Plural(long long count, const char* one, const char* twoToFour, cons
 nlohmann::json Point(map::MapPoint p);
 std::string PointText(long long x, long long y);
 std::string SizeText(std::size_t bytes);
+std::string SecondsText(std::chrono::milliseconds time);
 
 // Opens a map or a log: "-" is standard input, anything else files::OpenForReading.
 std::unique_ptr<files::ByteSource> OpenInput(const std::string& path);

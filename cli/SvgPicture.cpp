@@ -76,8 +76,8 @@ void DrawCells(std::string& svg, const map::Grid& grid)
             while (end < grid.ColCount() && grid.CharAt(end, row) == c)
                 ++end;
             svg += "<rect x=\"" + std::to_string(col * CellSize) + "\" y=\"" + std::to_string(row * CellSize) +
-                   "\" width=\"" + std::to_string((end - col) * CellSize) + "\" height=\"" +
-                   std::to_string(CellSize) + "\" fill=\"" + CellColour(c) + "\"/>\n";
+                   "\" width=\"" + std::to_string((end - col) * CellSize) + "\" height=\"" + std::to_string(CellSize) +
+                   "\" fill=\"" + CellColour(c) + "\"/>\n";
             col = end;
         }
     }
@@ -93,9 +93,9 @@ std::string Circle(map::MapPoint p, int rowCount, const char* cssClass, int radi
 }
 
 struct Replay {
-    std::vector<map::MapPoint> moves; // the landing of every move, in order
-    std::vector<map::MapPoint> stops; // where each stop happened
-    map::MapPoint last;               // where the vehicle stands after the last good line
+    std::vector<map::MapPoint> moves;     // the landing of every move, in order
+    std::vector<map::MapPoint> stops;     // where each stop happened
+    map::MapPoint last;                   // where the vehicle stands after the last good line
     std::optional<map::MapPoint> refused; // where the first line that does not land would have landed
     bool onGoal = false;
 };
@@ -140,7 +140,8 @@ void DrawReplay(std::string& svg, const Replay& replay, map::MapPoint start, boo
         svg += Circle(p, rowCount, "stop", CellSize / 2 - 1, "fill=\"none\" stroke=\"#7a1fa2\" stroke-width=\"2\"");
     svg += "</g>\n";
     if (replay.onGoal)
-        svg += Circle(replay.last, rowCount, "goal", CellSize / 2, "fill=\"none\" stroke=\"#ffffff\" stroke-width=\"2\"");
+        svg +=
+            Circle(replay.last, rowCount, "goal", CellSize / 2, "fill=\"none\" stroke=\"#ffffff\" stroke-width=\"2\"");
     if (!faulty)
         return;
     const std::string from = Centre(replay.last, rowCount);
@@ -152,7 +153,8 @@ void DrawReplay(std::string& svg, const Replay& replay, map::MapPoint start, boo
                "\" y2=\"" + std::to_string(g.row * CellSize + CellSize / 2) +
                "\" stroke=\"#e00000\" stroke-width=\"3\" stroke-dasharray=\"6 3\"/>\n";
     } else {
-        svg += Circle(replay.last, rowCount, "fault", CellSize / 2, "fill=\"none\" stroke=\"#e00000\" stroke-width=\"3\"");
+        svg +=
+            Circle(replay.last, rowCount, "fault", CellSize / 2, "fill=\"none\" stroke=\"#e00000\" stroke-width=\"3\"");
     }
 }
 

@@ -45,9 +45,8 @@ struct FirstSearch::Open {
     std::vector<std::vector<BudgetVector<std::uint64_t>>> buckets;
 };
 
-FirstSearch::FirstSearch(const Track& track, const StateSpace& space, const LowerBound& bound,
-                         const StopTest& stops, StopReading reading, PlanBudget& budget,
-                         std::function<void(int)> settled)
+FirstSearch::FirstSearch(const Track& track, const StateSpace& space, const LowerBound& bound, const StopTest& stops,
+                         StopReading reading, PlanBudget& budget, std::function<void(int)> settled)
     : track_(track), space_(space), bound_(bound), stops_(stops), reading_(reading), budget_(budget),
       settled_(std::move(settled)), table_(budget)
 {
@@ -138,8 +137,8 @@ bool FirstSearch::Lands(long long x, long long y, const State& from) const
     const auto landedOn = [&](long long cx, long long cy) {
         return cx == x && cy == y && !(cx == origin_.x && cy == origin_.y);
     };
-    return !landedOn(from.x, from.y) && !landedOn(static_cast<long long>(from.x) - from.vx,
-                                                 static_cast<long long>(from.y) - from.vy);
+    return !landedOn(from.x, from.y) &&
+           !landedOn(static_cast<long long>(from.x) - from.vx, static_cast<long long>(from.y) - from.vy);
 }
 
 void FirstSearch::Expand(std::uint64_t key, int f, Open& open, Goal& goal)

@@ -2,8 +2,7 @@
 
 namespace route {
 
-PlanBudget::PlanBudget(std::size_t memoryBudget, std::chrono::milliseconds timeBudget,
-                       const std::atomic<bool>* cancel)
+PlanBudget::PlanBudget(std::size_t memoryBudget, std::chrono::milliseconds timeBudget, const std::atomic<bool>* cancel)
     : budget_(memoryBudget), cancel_(cancel)
 {
     const auto now = std::chrono::steady_clock::now();

@@ -40,9 +40,8 @@ int MaxSpeed(int length)
 }
 
 StateSpace::StateSpace(int width, int height, map::MapPoint fromVelocity)
-    : width_(width), height_(height), maxVx_(SpeedCap(width, fromVelocity.x)),
-      maxVy_(SpeedCap(height, fromVelocity.y)), bitsVy_(BitsFor(2LL * maxVy_ + 1)), bitsVx_(BitsFor(2LL * maxVx_ + 1)),
-      bitsX_(BitsFor(width + 2LL))
+    : width_(width), height_(height), maxVx_(SpeedCap(width, fromVelocity.x)), maxVy_(SpeedCap(height, fromVelocity.y)),
+      bitsVy_(BitsFor(2LL * maxVy_ + 1)), bitsVx_(BitsFor(2LL * maxVx_ + 1)), bitsX_(BitsFor(width + 2LL))
 {
 }
 

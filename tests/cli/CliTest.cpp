@@ -474,12 +474,12 @@ TEST_F(Cli, StandardStreamsAndDevicesAreWrittenNotReplaced)
          WorkedExampleLog + "after\n"},
         {"dash_into_a_file", "( \"$CLI\" drive mapa.txt -o -; echo after ) > r.txt", 0, "r.txt",
          WorkedExampleLog + "after\n"},
-        {"dev_stdout_into_a_pipe", "\"$CLI\" plan mapa.txt --out /dev/stdout | cat > r.txt", 0, "r.txt",
+        {"dev_stdout_into_a_pipe", "\"$CLI\" drive mapa.txt --out /dev/stdout | cat > r.txt", 0, "r.txt",
          WorkedExampleLog},
         {"dash_into_a_pipe", "\"$CLI\" drive mapa.txt --out - | cat > r.txt", 0, "r.txt", WorkedExampleLog},
         {"dev_null", "\"$CLI\" drive mapa.txt --out /dev/null > r.txt", 0, "r.txt",
          "Trasobot je v cíli!\nJízda: 4 řádky (4 tahy, 0 zastavení)\nPozice: 12, 3\nJízdní záznam: /dev/null\n"},
-        {"fifo", "mkfifo f && { cat f > r.txt & } && \"$CLI\" plan mapa.txt -q -o f && wait && test -p f", 0, "r.txt",
+        {"fifo", "mkfifo f && { cat f > r.txt & } && \"$CLI\" drive mapa.txt -q -o f && wait && test -p f", 0, "r.txt",
          WorkedExampleLog},
         {"map_from_standard_input", "cat mapa.txt | \"$CLI\" drive - -q", 0, "vystup.txt", WorkedExampleLog},
         {"log_from_standard_input", "printf '1,1\\n1,-1\\n1,0\\n1,-1\\n' | \"$CLI\" check mapa.txt - > r.txt", 0,
@@ -574,6 +574,121 @@ TEST_F(Cli, ABatchOfLogsIsCheckedAgainstOneMap)
     const auto bad = Run({"check", "mapa.txt", "1.txt", "2.txt", "-q"});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.out, "");
+}
+
+} // namespace
+
+namespace {
+
+// A 4096 x 255 map, the largest there is, with walls on about 30 % of the cells (a fixed sequence): a
+// search over it needs far more than a few MiB.
+std::string LargeRandomMap()
+{
+    constexpr int Width = 4096;
+    constexpr int Height = 255;
+    std::uint32_t state = 12345;
+    std::string map;
+    for (int row = 0; row < Height; ++row) {
+        std::string line(Width, '.');
+        for (char& cell : line) {
+            state = state * 1664525u + 1013904223u;
+            if ((state >> 8) % 100 < 30)
+                cell = 'X';
+        }
+        if (row == 0)
+            line.back() = 'C';
+        if (row == Height / 2)
+            line.front() = 'S';
+        map += line + "\r\n";
+    }
+    return map;
+}
+
+TEST_F(Cli, PlanWithinItsBudgetsSaysWhatIsProvenWithExitThree)
+{
+    Write("velka.txt", LargeRandomMap());
+    // --time: ended by the clock, with the bound it proved so far.
+    const auto timed = Run({"plan", "velka.txt", "--time", "0.001", "--json"});
+    EXPECT_EQ(timed.exitCode, 3) << timed.err;
+    const json result = JsonOf(timed);
+    EXPECT_EQ(result["outcome"], "over_budget");
+    EXPECT_EQ(result["budget"], "time");
+    EXPECT_GT(result["lower_bound"].get<int>(), 0);
+    EXPECT_NE(result["message"].get<std::string>().find("prokázáno je"), std::string::npos) << result;
+
+    // --memory bounds the whole process, not the search alone, one map or two side by side.
+    Write("velka2.txt", LargeRandomMap());
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"plan", "velka.txt", "--memory", "24M"},
+          std::vector<std::string>{"plan", "velka.txt", "velka2.txt", "--memory", "32M", "-j", "2"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const auto run = Run(arguments);
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_NE((run.out + run.err).find("paměťovém limitu"), std::string::npos) << run.err;
+        const long budgetMiB = arguments.size() == 4 ? 24 : 32;
+        EXPECT_LE(run.peakKiB, budgetMiB * 1024);
+    }
+}
+
+// Counts the elements of class `name` in an SVG text.
+std::size_t CountOfClass(const std::string& svg, const std::string& name)
+{
+    std::size_t count = 0;
+    const std::string marker = "class=\"" + name + "\"";
+    for (auto at = svg.find(marker); at != std::string::npos; at = svg.find(marker, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(Cli, APictureOfEveryRouteIsWellFormedRendersAndHasAPointPerMove)
+{
+    for (const char* tool : {"xmllint", "rsvg-convert"})
+        if (Shell(std::string("command -v ") + tool).exitCode != 0)
+            GTEST_SKIP() << tool << " is not installed (tools/setup installs it)";
+    Write("mapa.txt", WorkedExample);
+    Write("l.txt", LCorridor());
+    Write("stop.txt", StopMap);
+    Write("spatne.txt", "1,1\r\n1,-1\r\n1,0\r\n1,1\r\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool broken; // the log breaks the rules: a red line and the reason as the title
+    };
+    const Case cases[] = {
+        {"drive", {"drive", "mapa.txt", "--svg", "obrazek.svg", "--json"}, false},
+        {"drive_with_a_stop", {"drive", "stop.txt", "--svg", "obrazek.svg", "--json"}, false},
+        {"plan_with_stops", {"plan", "l.txt", "--svg", "obrazek.svg", "--json"}, false},
+        {"check_broken", {"check", "mapa.txt", "spatne.txt", "--svg", "obrazek.svg", "--json"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(In("obrazek.svg"));
+        const auto run = Run(c.arguments);
+        ASSERT_LE(run.exitCode, 1) << run.err;
+        const json result = JsonOf(run);
+        const std::string svg = ReadWholeFile(In("obrazek.svg"));
+        EXPECT_EQ(Shell("xmllint --noout obrazek.svg").exitCode, 0);
+        const auto rendered = Shell("rsvg-convert obrazek.svg -o obrazek.png && test -s obrazek.png");
+        EXPECT_EQ(rendered.exitCode, 0) << rendered.err;
+        EXPECT_EQ(CountOfClass(svg, "landing"), result["moves"].get<std::size_t>());
+        EXPECT_EQ(CountOfClass(svg, "stop"), result["stops"].get<std::size_t>());
+        EXPECT_EQ(CountOfClass(svg, "start"), 1u);
+        EXPECT_EQ(CountOfClass(svg, "fault"), c.broken ? 1u : 0u);
+        if (c.broken) {
+            EXPECT_NE(svg.find("<title>Řádek 4: Řádek 4 „1,1“ přistává na zakázaném políčku (X).</title>"),
+                      std::string::npos)
+                << svg.substr(0, 400);
+        } else {
+            EXPECT_EQ(CountOfClass(svg, "goal"), 1u);
+        }
+    }
+
+    // With several inputs, one picture each in the folder.
+    std::filesystem::create_directory(In("obrazky"));
+    const auto batch = Run({"check", "mapa.txt", "spatne.txt", "vystup.txt", "--svg", "obrazky", "-q"});
+    EXPECT_NE(batch.exitCode, 2) << batch.err;
+    EXPECT_TRUE(std::filesystem::exists(In("obrazky/spatne.svg")));
+    EXPECT_TRUE(std::filesystem::exists(In("obrazky/vystup.svg")));
 }
 
 } // namespace
