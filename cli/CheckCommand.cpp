@@ -98,29 +98,41 @@ json Blank(const std::string* mapPath, const std::string* logPath)
             {"line_text", nullptr}};
 }
 
-Report Render(const route::LogCheckResult& result, const std::string& mapPath, const std::string& logPath)
+// One log checked: the replay's result and what was checked.
+struct Checked {
+    route::LogCheckResult result;
+    std::string map;
+    std::string log;
+};
+
+json CheckJson(const Checked& checked)
 {
-    Report report;
-    report.exit = result.Valid() ? Success : No;
-    report.object = Blank(&mapPath, &logPath);
-    report.object.update({{"outcome", result.Valid() ? "valid" : JsonName(result.fault)},
-                          {"exit", report.exit},
-                          {"message", VerdictText(result)},
-                          {"lines", result.lines},
-                          {"moves", result.moves},
-                          {"stops", result.stops},
-                          {"position", Point(result.position)},
-                          {"velocity", Point(result.velocity)},
-                          {"goal_at_line", result.goalAtLine ? json(*result.goalAtLine) : json(nullptr)}});
+    const route::LogCheckResult& result = checked.result;
+    json object = Blank(&checked.map, &checked.log);
+    object.update({{"outcome", result.Valid() ? "valid" : JsonName(result.fault)},
+                   {"exit", result.Valid() ? Success : No},
+                   {"message", VerdictText(result)},
+                   {"lines", result.lines},
+                   {"moves", result.moves},
+                   {"stops", result.stops},
+                   {"position", Point(result.position)},
+                   {"velocity", Point(result.velocity)},
+                   {"goal_at_line", result.goalAtLine ? json(*result.goalAtLine) : json(nullptr)}});
     if (NamesALine(result.fault))
-        report.object.update({{"fault_line", result.lines}, {"line_text", result.faultyLine}});
-    const std::string counts = result.Valid() ? CountsText(result) : "přehráno " + CountsText(result);
-    report.text = VerdictText(result) + "\n" + (result.Valid() ? "Jízda: " : "Přehráno: ") + CountsText(result) +
-                  "\nPozice: " + PointText(result.position.x, result.position.y) + "\n";
+        object.update({{"fault_line", result.lines}, {"line_text", result.faultyLine}});
+    return object;
+}
+
+RenderedText CheckText(const Checked& checked)
+{
+    const route::LogCheckResult& result = checked.result;
+    RenderedText text;
+    text.full = VerdictText(result) + "\n" + (result.Valid() ? "Jízda: " : "Přehráno: ") + CountsText(result) +
+                "\nPozice: " + PointText(result.position.x, result.position.y) + "\n";
     if (!result.Valid() && result.goalAtLine)
-        report.text += "Cíle dosáhl už na řádku " + std::to_string(*result.goalAtLine) + ".\n";
-    report.line = VerdictText(result) + " " + counts;
-    return report;
+        text.full += "Cíle dosáhl už na řádku " + std::to_string(*result.goalAtLine) + ".\n";
+    text.line = VerdictText(result) + (result.Valid() ? " " : " Přehráno: ") + CountsText(result);
+    return text;
 }
 
 std::string ReadAll(files::ByteSource& source)
@@ -175,7 +187,15 @@ Report CheckOne(const map::Grid& grid, const route::Track& track, const std::str
             fault = SvgFault{result.lines, FaultText(result)};
         svg.Write(SvgOfDrive(grid, LinesToDraw(bytes, result.lines), fault, VerdictText(result)), "Obrázek");
     }
-    return Render(result, mapPath, logPath);
+    const Checked checked{result, mapPath, logPath};
+    const RenderedText text = CheckText(checked);
+    Report report;
+    report.exit = result.Valid() ? Success : No;
+    report.object = CheckJson(checked);
+    report.text = text.full;
+    report.line = text.line;
+    report.textToStandardError = svg.IsStandardOutput();
+    return report;
 }
 
 int Check(const CheckArgs& args)

@@ -1,6 +1,8 @@
 // drive: "Načíst", "Najít trasu" and "Krok" until the goal, as the window does; the log is saved at the goal.
 #include <CLI/CLI.hpp>
 
+#include <optional>
+
 #include "car/CarState.h"
 #include "car/DriveLog.h"
 #include "car/StartLocator.h"
@@ -33,6 +35,8 @@ struct DriveResult {
     long long stops = 0;
     car::CarState car;
     map::TextLines log;
+    std::string map;                    // the map's path as given
+    std::optional<std::string> savedAs; // where the log went on its own ("-": standard output)
 };
 
 // Clicks "Krok" until the goal, two stops in a row, a click that would change nothing or the limit.
@@ -98,34 +102,33 @@ std::string CountsText(const DriveResult& result)
            ", " + Plural(result.stops, "zastavení", "zastavení", "zastavení") + ")";
 }
 
-// `savedAs`: where the log went, nullptr when it was not saved on its own.
-Report Render(const DriveResult& result, const std::string& mapPath, const std::string* savedAs, bool logToOutput)
+json DriveJson(const DriveResult& result)
 {
     const bool goal = result.end == DriveEnd::Goal;
-    Report report;
-    report.exit = goal ? Success : No;
-    report.object = Blank(&mapPath);
-    report.object.update({{"outcome", JsonName(result.end)},
-                          {"exit", report.exit},
-                          {"message", StatusText(result.end)},
-                          {"log", savedAs ? json(*savedAs) : json(nullptr)},
-                          {"lines", result.clicks},
-                          {"moves", result.moves},
-                          {"stops", result.stops},
-                          {"position", Point({result.car.CarX, result.car.CarY})},
-                          {"velocity", Point({result.car.VelX, result.car.VelY})},
-                          {"route", goal ? RouteJson(result.log) : json(nullptr)}});
-    report.text = std::string(StatusText(result.end)) + "\nJízda: " + CountsText(result) +
-                  "\nPozice: " + PointText(result.car.CarX, result.car.CarY) + "\n";
-    if (savedAs && !logToOutput)
-        report.text += "Jízdní záznam: " + *savedAs + "\n";
-    report.line = std::string(StatusText(result.end)) + " " + CountsText(result) +
-                  (savedAs ? ", záznam " + *savedAs : std::string());
-    report.textToStandardError = logToOutput;
-    if (!result.hasStart)
-        report.diagnostics =
-            "trasobot-cli: Mapa " + mapPath + " nemá start (S); trasobot vyjíždí z (0, 0) jako v okně po spuštění.\n";
-    return report;
+    json object = Blank(&result.map);
+    object.update({{"outcome", JsonName(result.end)},
+                   {"exit", goal ? Success : No},
+                   {"message", StatusText(result.end)},
+                   {"log", result.savedAs ? json(*result.savedAs) : json(nullptr)},
+                   {"lines", result.clicks},
+                   {"moves", result.moves},
+                   {"stops", result.stops},
+                   {"position", Point({result.car.CarX, result.car.CarY})},
+                   {"velocity", Point({result.car.VelX, result.car.VelY})},
+                   {"route", goal ? RouteJson(result.log) : json(nullptr)}});
+    return object;
+}
+
+RenderedText DriveText(const DriveResult& result)
+{
+    RenderedText text;
+    text.full = std::string(StatusText(result.end)) + "\nJízda: " + CountsText(result) +
+                "\nPozice: " + PointText(result.car.CarX, result.car.CarY) + "\n";
+    if (result.savedAs && *result.savedAs != "-")
+        text.full += "Jízdní záznam: " + *result.savedAs + "\n";
+    text.line = std::string(StatusText(result.end)) + " " + CountsText(result) +
+                (result.savedAs ? ", záznam " + *result.savedAs : std::string());
+    return text;
 }
 
 Report DriveOne(const DriveArgs& args, long long maxClicks, const std::string& mapPath, const Target& out,
@@ -135,7 +138,8 @@ Report DriveOne(const DriveArgs& args, long long maxClicks, const std::string& m
     svg.RefuseIfSameFile(mapPath);
     map::Grid grid = LoadMap(mapPath);
     const map::Grid original = grid;
-    const DriveResult result = DriveMap(grid, maxClicks);
+    DriveResult result = DriveMap(grid, maxClicks);
+    result.map = mapPath;
     const bool goal = result.end == DriveEnd::Goal;
     // Under --json, a log meant for standard output is the object's "route", not a second text there.
     const bool logToOutput = goal && out.IsStandardOutput() && !args.common.json;
@@ -144,8 +148,20 @@ Report DriveOne(const DriveArgs& args, long long maxClicks, const std::string& m
         out.Write(car::DriveLogBytes(result.log), "Jízdní záznam");
     if (!svg.Empty())
         svg.Write(SvgOfDrive(original, Accelerations(result.log), std::nullopt, StatusText(result.end)), "Obrázek");
-    const std::string savedName = out.IsStandardOutput() ? "-" : out.Name();
-    return Render(result, mapPath, saved ? &savedName : nullptr, logToOutput);
+    if (saved)
+        result.savedAs = out.IsStandardOutput() ? "-" : out.Name();
+
+    const RenderedText text = DriveText(result);
+    Report report;
+    report.exit = goal ? Success : No;
+    report.object = DriveJson(result);
+    report.text = text.full;
+    report.line = text.line;
+    report.textToStandardError = logToOutput || svg.IsStandardOutput();
+    if (!result.hasStart)
+        report.diagnostics =
+            "trasobot-cli: Mapa " + mapPath + " nemá start (S); trasobot vyjíždí z (0, 0) jako v okně po spuštění.\n";
+    return report;
 }
 
 int Drive(const DriveArgs& args)

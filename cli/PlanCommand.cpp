@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <optional>
 
 #include "car/DriveLog.h"
 #include "cli/Command.h"
@@ -136,33 +137,45 @@ json Blank(const std::string* mapPath)
             {"budget", nullptr},  {"states_settled", nullptr}, {"peak_bytes", nullptr}};
 }
 
-Report Render(const route::PlanResult& result, const Budgets& budgets, const std::string& mapPath,
-              const map::TextLines& log, const std::string* savedAs, bool logToOutput)
+// One map planned: the planner's result and what it was planned with.
+struct Planned {
+    route::PlanResult result;
+    map::TextLines log; // the route as a drive log
+    std::string map;
+    std::optional<std::string> savedAs; // where the log went on its own ("-": standard output)
+};
+
+json PlanJson(const Planned& planned, const Budgets& budgets)
 {
+    const route::PlanResult& result = planned.result;
     const bool hasRoute = !result.route.empty();
-    Report report;
-    report.exit = ExitFor(result.outcome);
-    report.object = Blank(&mapPath);
-    report.object.update(
+    const auto ifRoute = [hasRoute](const json& value) { return hasRoute ? value : json(nullptr); };
+    json object = Blank(&planned.map);
+    object.update(
         {{"outcome", JsonName(result.outcome)},
-         {"exit", report.exit},
+         {"exit", ExitFor(result.outcome)},
          {"message", OutcomeText(result, budgets)},
-         {"log", savedAs ? json(*savedAs) : json(nullptr)},
-         {"lines", hasRoute ? json(result.lines) : json(nullptr)},
-         {"moves", hasRoute ? json(result.moves) : json(nullptr)},
-         {"stops", hasRoute ? json(result.stops) : json(nullptr)},
-         {"route", hasRoute ? RouteJson(log) : json(nullptr)},
+         {"log", planned.savedAs ? json(*planned.savedAs) : json(nullptr)},
+         {"lines", ifRoute(result.lines)},
+         {"moves", ifRoute(result.moves)},
+         {"stops", ifRoute(result.stops)},
+         {"route", ifRoute(RouteJson(planned.log))},
          {"lower_bound", result.outcome == route::PlanOutcome::NoStart ? json(nullptr) : json(result.lowerBound)},
          {"budget", result.exceeded == route::Budget::None ? json(nullptr) : json(JsonName(result.exceeded))},
          {"states_settled", result.settled},
          {"peak_bytes", result.peakBytes}});
-    report.text = OutcomeText(result, budgets) + "\n";
-    if (savedAs && !logToOutput)
-        report.text += "Jízdní záznam: " + *savedAs + "\n";
-    report.line = OutcomeText(result, budgets) + (savedAs ? " Záznam " + *savedAs + "." : std::string());
-    // An answer that is not proven is said on standard error too, where a script's reader looks.
-    report.textToStandardError = logToOutput || report.exit == OverBudget;
-    return report;
+    return object;
+}
+
+RenderedText PlanText(const Planned& planned, const Budgets& budgets)
+{
+    RenderedText text;
+    text.full = OutcomeText(planned.result, budgets) + "\n";
+    if (planned.savedAs && *planned.savedAs != "-")
+        text.full += "Jízdní záznam: " + *planned.savedAs + "\n";
+    text.line =
+        OutcomeText(planned.result, budgets) + (planned.savedAs ? " Záznam " + *planned.savedAs + "." : std::string());
+    return text;
 }
 
 Report PlanOne(const PlanArgs& args, const Budgets& budgets, const std::string& mapPath, const Target& out,
@@ -172,19 +185,30 @@ Report PlanOne(const PlanArgs& args, const Budgets& budgets, const std::string& 
     svg.RefuseIfSameFile(mapPath);
     const map::Grid grid = LoadMap(mapPath);
     const route::Track track(grid);
-    const route::PlanResult result = PlanMap(track, budgets);
-    const map::TextLines log = RouteLog(result.route);
+    Planned planned{PlanMap(track, budgets), {}, mapPath, std::nullopt};
+    const route::PlanResult& result = planned.result;
+    planned.log = RouteLog(result.route);
     // A route found within the budget is written even when it is not proven shortest: it is a valid drive,
     // and the exit status says what is proven.
     const bool hasRoute = !result.route.empty();
     const bool logToOutput = hasRoute && out.IsStandardOutput() && !args.common.json;
     const bool saved = hasRoute && !(out.IsStandardOutput() && args.common.json);
-    if (saved)
-        out.Write(car::DriveLogBytes(log), "Jízdní záznam");
+    if (saved) {
+        out.Write(car::DriveLogBytes(planned.log), "Jízdní záznam");
+        planned.savedAs = out.IsStandardOutput() ? "-" : out.Name();
+    }
     if (!svg.Empty())
         svg.Write(SvgOfDrive(grid, result.route, std::nullopt, OutcomeText(result, budgets)), "Obrázek");
-    const std::string savedName = out.IsStandardOutput() ? "-" : out.Name();
-    return Render(result, budgets, mapPath, log, saved ? &savedName : nullptr, logToOutput);
+
+    const RenderedText text = PlanText(planned, budgets);
+    Report report;
+    report.exit = ExitFor(result.outcome);
+    report.object = PlanJson(planned, budgets);
+    report.text = text.full;
+    report.line = text.line;
+    // An answer that is not proven is said on standard error, where the reader of a script looks.
+    report.textToStandardError = logToOutput || svg.IsStandardOutput() || report.exit == OverBudget;
+    return report;
 }
 
 int Plan(const PlanArgs& args)

@@ -121,6 +121,12 @@ std::vector<Target> TargetsFor(const char* option, const std::string& out, const
 // Refuses more than one "-" among the inputs: standard input can be read once.
 void RefuseStandardInputTwice(const std::vector<std::string>& inputs);
 
+// What a command's text renderer makes of one input: the full text when it is alone, one line in a batch.
+struct RenderedText {
+    std::string full;
+    std::string line;
+};
+
 // What one input of a command came to, rendered by the command's renderers.
 struct Report {
     int exit = Failure;
