@@ -65,6 +65,12 @@ Run RunShell(const std::string& script, const std::filesystem::path& folder)
     return RunProgram({"/bin/sh", "-c", script}, folder, "");
 }
 
+void KeepForSchema(const std::string& jsonText)
+{
+    const std::lock_guard lock(recordedMutex);
+    recorded.push_back(nlohmann::json::parse(jsonText).dump());
+}
+
 std::vector<nlohmann::json> JsonLines(const Run& run)
 {
     std::vector<nlohmann::json> objects;

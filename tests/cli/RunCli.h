@@ -23,10 +23,13 @@ Run RunCli(const std::vector<std::string>& arguments, const std::filesystem::pat
 // Runs `script` with sh in `folder`, "$CLI" naming trasobot-cli, standard input empty.
 Run RunShell(const std::string& script, const std::filesystem::path& folder);
 
-// The objects of a --json run, one per line; each is kept for CheckedAgainstSchema.
+// The objects of a --json run, one per line; each is kept for SchemaProblems.
 std::vector<nlohmann::json> JsonLines(const Run& run);
 // One object alone.
 nlohmann::json JsonOf(const Run& run);
+
+// Keeps one object's JSON text, read some other way, for SchemaProblems.
+void KeepForSchema(const std::string& jsonText);
 
 // What the schema finds wrong with every object JsonLines kept since the last call ("" for nothing),
 // then forgets them.
