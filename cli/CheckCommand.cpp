@@ -171,6 +171,7 @@ Report CheckOne(const map::Grid& grid, const route::Track& track, const std::str
     route::LogCheckResult result;
     std::string bytes; // kept only for a picture
     try {
+        const ReadTurn turn(logPath);
         const auto source = OpenInput(logPath);
         if (svg.Empty()) {
             result = route::CheckLog(track, *source);

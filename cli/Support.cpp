@@ -23,6 +23,7 @@
 #include "car/DriveLog.h"
 #include "files/Errors.h"
 #include "files/SafeWrite.h"
+#include "files/SharePath.h"
 #include "map/MapLoad.h"
 #include "map/MapReader.h"
 #include "route/LogCheck.h"
@@ -268,10 +269,18 @@ std::unique_ptr<files::ByteSource> OpenInput(const std::string& path)
     return files::OpenForReading(path);
 }
 
+ReadTurn::ReadTurn(const std::string& path)
+{
+    static std::mutex shareReads;
+    if (files::IsSharePath(path))
+        lock_ = std::unique_lock(shareReads);
+}
+
 map::Grid LoadMap(const std::string& path)
 {
     map::TextLines lines;
     try {
+        const ReadTurn turn(path);
         const auto source = OpenInput(path);
         lines = map::ReadLines(*source);
     } catch (const map::CapacityError& error) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,6 +65,17 @@ std::string SecondsText(std::chrono::milliseconds time);
 
 // Opens a map or a log: "-" is standard input, anything else files::OpenForReading.
 std::unique_ptr<files::ByteSource> OpenInput(const std::string& path);
+
+// Held while a file is opened and read. The share layer tells its connections apart on the assumption
+// that one share read runs at a time, as in the window, so inputs on shares take turns; local files do
+// not wait.
+class ReadTurn {
+public:
+    explicit ReadTurn(const std::string& path);
+
+private:
+    std::unique_lock<std::mutex> lock_;
+};
 
 // What "Načíst" does, on a grid as fresh as the window's at start; a map the window would refuse in
 // silence is an error here. Throws Problem.
