@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -626,7 +627,13 @@ TEST_F(Cli, PlanWithinItsBudgetsSaysWhatIsProvenWithExitThree)
         EXPECT_EQ(run.exitCode, 3) << run.err;
         EXPECT_NE((run.out + run.err).find("paměťovém limitu"), std::string::npos) << run.err;
         const long budgetMiB = arguments.size() == 4 ? 24 : 32;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // A sanitizer's shadow memory and red zones are beyond what the program can bound.
+        (void)budgetMiB;
+        std::cout << "peak memory not compared under a sanitizer\n";
+#else
         EXPECT_LE(run.peakKiB, budgetMiB * 1024);
+#endif
     }
 }
 
