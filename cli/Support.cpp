@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -553,8 +554,9 @@ int RunInputs(const CommonOptions& options, const std::vector<std::string>& labe
     const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(JobCount(options), count));
     Reports reports(count);
     std::atomic<std::size_t> next{0};
+    // One job runs on this thread between prints; more run on workers while this thread prints.
     std::vector<std::thread> workers;
-    for (unsigned worker = 1; worker < jobs; ++worker)
+    for (unsigned worker = 0; jobs > 1 && worker < jobs; ++worker)
         workers.emplace_back([&] {
             for (std::size_t index = next++; index < count; index = next++)
                 reports.Put(index, RunOne(run, index, blank));
