@@ -421,9 +421,10 @@ std::chrono::milliseconds ParseSeconds(const char* option, const std::string& te
     constexpr double MostSeconds = 1e7; // four months: past that, a budget is no bound
     char* stop = nullptr;
     errno = 0;
-    const double seconds =
-        text.empty() || std::isspace(static_cast<unsigned char>(text[0])) ? -1.0 : std::strtod(text.c_str(), &stop);
-    if (errno != 0 || stop != text.c_str() + text.size() || !(seconds > 0.0) || seconds > MostSeconds)
+    // Plain decimal only: strtod would also take hexadecimal, exponents, "inf" and leading blanks.
+    const bool plain = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos;
+    const double seconds = plain ? std::strtod(text.c_str(), &stop) : -1.0;
+    if (!plain || errno != 0 || stop != text.c_str() + text.size() || !(seconds > 0.0) || seconds > MostSeconds)
         throw ArgumentProblem(std::string(option) + " musí být počet sekund větší než 0, např. 300 nebo 0.5, ne „" +
                               text + "“");
     return std::chrono::milliseconds(std::max<long long>(1, std::llround(std::ceil(seconds * 1000.0))));
