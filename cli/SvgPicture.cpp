@@ -1,5 +1,6 @@
 #include "cli/SvgPicture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "map/Coordinates.h"
@@ -64,10 +65,13 @@ std::string Centre(map::MapPoint p, int rowCount)
     return std::to_string(g.col * CellSize + CellSize / 2) + "," + std::to_string(g.row * CellSize + CellSize / 2);
 }
 
-// One rectangle per run of equal characters in a row, so that a large map stays a small file.
+// The path colour under everything, then one rectangle per run of other equal characters in a row, so
+// that a large map stays a small file.
 void DrawCells(std::string& svg, const map::Grid& grid)
 {
-    svg += "<g class=\"cells\" shape-rendering=\"crispEdges\">\n";
+    svg += "<g class=\"cells\" shape-rendering=\"crispEdges\">\n<rect width=\"" +
+           std::to_string(grid.ColCount() * CellSize) + "\" height=\"" + std::to_string(grid.RowCount() * CellSize) +
+           "\" fill=\"" + CellColour(map::Path) + "\"/>\n";
     for (int row = 0; row < grid.RowCount(); ++row) {
         int col = 0;
         while (col < grid.ColCount()) {
@@ -75,13 +79,26 @@ void DrawCells(std::string& svg, const map::Grid& grid)
             int end = col + 1;
             while (end < grid.ColCount() && grid.CharAt(end, row) == c)
                 ++end;
-            svg += "<rect x=\"" + std::to_string(col * CellSize) + "\" y=\"" + std::to_string(row * CellSize) +
-                   "\" width=\"" + std::to_string((end - col) * CellSize) + "\" height=\"" + std::to_string(CellSize) +
-                   "\" fill=\"" + CellColour(c) + "\"/>\n";
+            if (c != map::Path)
+                svg += "<rect x=\"" + std::to_string(col * CellSize) + "\" y=\"" + std::to_string(row * CellSize) +
+                       "\" width=\"" + std::to_string((end - col) * CellSize) + "\" height=\"" +
+                       std::to_string(CellSize) + "\" fill=\"" + CellColour(c) + "\"/>\n";
             col = end;
         }
     }
     svg += "</g>\n";
+}
+
+// The size a viewer shows by default: a cell's full size, shrunk so that the largest map still fits the
+// pixel limits of common renderers.
+std::string ShownSize(int width, int height)
+{
+    constexpr double MostPixels = 8192.0;
+    const double scale = std::min({1.0, MostPixels / std::max(width, 1), MostPixels / std::max(height, 1)});
+    char size[64];
+    std::snprintf(size, sizeof size, "width=\"%.0f\" height=\"%.0f\"", std::max(1.0, width * scale),
+                  std::max(1.0, height * scale));
+    return size;
 }
 
 std::string Circle(map::MapPoint p, int rowCount, const char* cssClass, int radius, const char* style)
@@ -166,9 +183,9 @@ std::string SvgOfDrive(const map::Grid& grid, const std::vector<route::Accelerat
     const int width = grid.ColCount() * CellSize;
     const int height = grid.RowCount() * CellSize;
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-                      std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
-                      std::to_string(width) + " " + std::to_string(height) + "\">\n<title>" +
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" " +
+                      ShownSize(width, height) + " viewBox=\"0 0 " + std::to_string(width) + " " +
+                      std::to_string(height) + "\">\n<title>" +
                       XmlEscaped(fault ? "Řádek " + std::to_string(fault->line) + ": " + fault->reason : title) +
                       "</title>\n";
     DrawCells(svg, grid);

@@ -656,6 +656,7 @@ TEST_F(Cli, APictureOfEveryRouteIsWellFormedRendersAndHasAPointPerMove)
     Write("l.txt", LCorridor());
     Write("stop.txt", StopMap);
     Write("spatne.txt", "1,1\r\n1,-1\r\n1,0\r\n1,1\r\n");
+    Write("velka.txt", LargeRandomMap());
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -666,6 +667,8 @@ TEST_F(Cli, APictureOfEveryRouteIsWellFormedRendersAndHasAPointPerMove)
         {"drive_with_a_stop", {"drive", "stop.txt", "--svg", "obrazek.svg", "--json"}, false},
         {"plan_with_stops", {"plan", "l.txt", "--svg", "obrazek.svg", "--json"}, false},
         {"check_broken", {"check", "mapa.txt", "spatne.txt", "--svg", "obrazek.svg", "--json"}, true},
+        // Within what a renderer takes, and small enough to open.
+        {"the_largest_map", {"drive", "velka.txt", "--svg", "obrazek.svg", "--json"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -686,8 +689,10 @@ TEST_F(Cli, APictureOfEveryRouteIsWellFormedRendersAndHasAPointPerMove)
                       std::string::npos)
                 << svg.substr(0, 400);
         } else {
-            EXPECT_EQ(CountOfClass(svg, "goal"), 1u);
+            const bool arrives = result["outcome"] == "goal" || result["outcome"] == "route";
+            EXPECT_EQ(CountOfClass(svg, "goal"), arrives ? 1u : 0u) << result["outcome"];
         }
+        EXPECT_LT(svg.size(), 64u << 20);
     }
 
     // With several inputs, one picture each in the folder.

@@ -23,9 +23,19 @@ TEST(CliShown, KeepsTextAndEscapesWhatATerminalWouldObey)
         {"escape_and_bell", "a\x1b[2J\x07", "a\\x1B[2J\\x07"},
         {"carriage_return_and_tab", "a\rb\tc", "a\\x0Db\\x09c"},
         {"delete", "a\x7f", "a\\x7F"},
-        {"c1_control_csi", "a\xc2\x9b" "31m", "a\\xC2\\x9B31m"},
-        {"no_break_space_kept", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
-        {"lone_continuation_byte", "a\x80" "b", "a\\x80b"},
+        {"c1_control_csi",
+         "a\xc2\x9b"
+         "31m",
+         "a\\xC2\\x9B31m"},
+        {"no_break_space_kept",
+         "a\xc2\xa0"
+         "b",
+         "a\xc2\xa0"
+         "b"},
+        {"lone_continuation_byte",
+         "a\x80"
+         "b",
+         "a\\x80b"},
         {"truncated_sequence", "a\xc5", "a\\xC5"},
         {"overlong_slash", "\xc0\xaf", "\\xC0\\xAF"},
         {"overlong_three_bytes", "\xe0\x80\xaf", "\\xE0\\x80\\xAF"},
@@ -39,8 +49,8 @@ TEST(CliShown, KeepsTextAndEscapesWhatATerminalWouldObey)
 
 TEST(CliPlural, TakesTheCzechFormForEveryCount)
 {
-    const std::pair<long long, const char*> cases[] = {{0, "0 tahů"}, {1, "1 tah"},    {2, "2 tahy"},
-                                                       {4, "4 tahy"}, {5, "5 tahů"},   {11, "11 tahů"},
+    const std::pair<long long, const char*> cases[] = {{0, "0 tahů"},   {1, "1 tah"},     {2, "2 tahy"},
+                                                       {4, "4 tahy"},   {5, "5 tahů"},    {11, "11 tahů"},
                                                        {22, "22 tahů"}, {101, "101 tahů"}};
     for (const auto& [count, text] : cases)
         EXPECT_EQ(cli::Plural(count, "tah", "tahy", "tahů"), text);
