@@ -31,22 +31,10 @@ const std::string DeadEnd = "XXXXX\r\nXS..X\r\nXXXXX\r\n";
 // Two goals on one row: a drive may pass the first and end on the second.
 const std::string TwoGoals = "XXXXXXXX\r\nXS.C..CX\r\nXXXXXXXX\r\n";
 
-// An L-shaped corridor whose shortest route in moves stops once against the map's right edge.
-std::string LCorridor()
-{
-    std::string map;
-    for (int row = 0; row < 13; ++row) {
-        std::string line(22, 'X');
-        if (row == 1)
-            line[20] = 'C';
-        else if (row >= 2 && row <= 10)
-            line[20] = '.';
-        else if (row == 11)
-            line = "XS...................X";
-        map += line + "\r\n";
-    }
-    return map;
-}
+// A hairpin: along the top, down the shaft, back along the bottom. The fewest lines brake once with a
+// stop of the collision predictor at the shaft's foot.
+const std::string Hairpin = "XXXXXXX\r\nXS...XX\r\nXXXX.XX\r\nXC...XX\r\nXXXXXXX\r\n";
+const std::string LCorridor = testing_support::CrLfLines(testing_support::LCorridorRows());
 
 std::string LogOfRoute(const json& route)
 {
@@ -173,25 +161,28 @@ TEST_F(Cli, PlanWritesAShortestRouteThatCheckAccepts)
 
 TEST_F(Cli, PlanCountsLinesMovesAndStopsAndCheckAgrees)
 {
-    Write("l.txt", LCorridor());
-    const auto plan = Run({"plan", "l.txt", "--json"});
+    Write("vlasenka.txt", Hairpin);
+    const auto text = Run({"plan", "vlasenka.txt", "--out", "-"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.err, "Nejkratší trasa: 5 řádků (4 tahy, 1 zastavení); kratší trasa neexistuje.\n");
+
+    const auto plan = Run({"plan", "vlasenka.txt", "--json"});
     ASSERT_EQ(plan.exitCode, 0) << plan.err;
     const json result = JsonOf(plan);
-    const int lines = result["lines"].get<int>();
-    EXPECT_EQ(lines, result["moves"].get<int>() + result["stops"].get<int>());
-    ASSERT_EQ(result["route"].size(), static_cast<std::size_t>(lines));
+    EXPECT_EQ(result["lines"], 5);
+    EXPECT_EQ(result["moves"], 4);
+    EXPECT_EQ(result["stops"], 1);
+    EXPECT_EQ(result["lower_bound"], 5);
+    EXPECT_EQ(LogOfRoute(result["route"]), text.out);
 
-    const auto text = Run({"plan", "l.txt", "--out", "-"});
-    ASSERT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_EQ(text.out, LogOfRoute(result["route"]));
-    EXPECT_EQ(text.err.find("leda"), std::string::npos) << text.err; // a proof states no exception
-
-    const auto check = Run({"check", "l.txt", "vystup.txt", "--json"});
+    const auto check = Run({"check", "vlasenka.txt", "vystup.txt", "--json"});
     ASSERT_EQ(check.exitCode, 0) << check.out;
     const json checked = JsonOf(check);
     for (const char* key : {"lines", "moves", "stops"})
         EXPECT_EQ(checked[key], result[key]) << key;
-    EXPECT_EQ(checked["goal_at_line"], lines);
+    EXPECT_EQ(checked["goal_at_line"], 5);
+    const auto checkText = Run({"check", "vlasenka.txt", "vystup.txt"});
+    EXPECT_NE(checkText.out.find("Jízda: 5 řádků (4 tahy, 1 zastavení)"), std::string::npos) << checkText.out;
 }
 
 TEST_F(Cli, PlanSaysNoWhenThereIsNoRouteOrTheBudgetIsTooSmall)
@@ -653,7 +644,8 @@ TEST_F(Cli, APictureOfEveryRouteIsWellFormedRendersAndHasAPointPerMove)
         if (Shell(std::string("command -v ") + tool).exitCode != 0)
             GTEST_SKIP() << tool << " is not installed (tools/setup installs it)";
     Write("mapa.txt", WorkedExample);
-    Write("l.txt", LCorridor());
+    Write("l.txt", LCorridor);
+    Write("vlasenka.txt", Hairpin);
     Write("stop.txt", StopMap);
     Write("spatne.txt", "1,1\r\n1,-1\r\n1,0\r\n1,1\r\n");
     Write("velka.txt", LargeRandomMap());
@@ -665,7 +657,8 @@ TEST_F(Cli, APictureOfEveryRouteIsWellFormedRendersAndHasAPointPerMove)
     const Case cases[] = {
         {"drive", {"drive", "mapa.txt", "--svg", "obrazek.svg", "--json"}, false},
         {"drive_with_a_stop", {"drive", "stop.txt", "--svg", "obrazek.svg", "--json"}, false},
-        {"plan_with_stops", {"plan", "l.txt", "--svg", "obrazek.svg", "--json"}, false},
+        {"plan_round_a_corner", {"plan", "l.txt", "--svg", "obrazek.svg", "--json"}, false},
+        {"plan_with_a_stop", {"plan", "vlasenka.txt", "--svg", "obrazek.svg", "--json"}, false},
         {"check_broken", {"check", "mapa.txt", "spatne.txt", "--svg", "obrazek.svg", "--json"}, true},
         // Within what a renderer takes, and small enough to open.
         {"the_largest_map", {"drive", "velka.txt", "--svg", "obrazek.svg", "--json"}, false},
