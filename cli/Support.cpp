@@ -295,14 +295,17 @@ map::Grid LoadMap(const std::string& path)
     return grid;
 }
 
+// Whether `name` is the file open as descriptor `fd` of this process, however it is named.
+static bool IsOpenAs(const std::string& name, int fd)
+{
+    struct stat target {};
+    struct stat open {};
+    return ::stat(name.c_str(), &target) == 0 && ::fstat(fd, &open) == 0 && SameFile(target, open);
+}
+
 bool Target::IsStandardOutput() const
 {
-    if (name_ == "-")
-        return true;
-    struct stat target {};
-    struct stat standardOutput {};
-    return ::stat(name_.c_str(), &target) == 0 && ::fstat(STDOUT_FILENO, &standardOutput) == 0 &&
-           SameFile(target, standardOutput);
+    return name_ == "-" || IsOpenAs(name_, STDOUT_FILENO);
 }
 
 void Target::Write(std::string_view bytes, const char* what) const
@@ -311,6 +314,14 @@ void Target::Write(std::string_view bytes, const char* what) const
     if (IsStandardOutput()) {
         std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!FlushStandardOutput())
+            throw Problem(files::WriteError().what(), failed);
+        return;
+    }
+    if (IsOpenAs(name_, STDERR_FILENO)) {
+        // /dev/stderr into a file: written after what is there, as the shell's redirection meant.
+        std::cerr.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::cerr.flush();
+        if (!std::cerr.good() || std::fflush(stderr) != 0)
             throw Problem(files::WriteError().what(), failed);
         return;
     }

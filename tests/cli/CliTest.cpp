@@ -466,6 +466,8 @@ TEST_F(Cli, StandardStreamsAndDevicesAreWrittenNotReplaced)
          WorkedExampleLog + "after\n"},
         {"dash_into_a_file", "( \"$CLI\" drive mapa.txt -o -; echo after ) > r.txt", 0, "r.txt",
          WorkedExampleLog + "after\n"},
+        {"dev_stderr_into_a_file", "( \"$CLI\" drive mapa.txt -q --out /dev/stderr; echo after >&2 ) 2> r.txt", 0,
+         "r.txt", WorkedExampleLog + "after\n"},
         {"dev_stdout_into_a_pipe", "\"$CLI\" drive mapa.txt --out /dev/stdout | cat > r.txt", 0, "r.txt",
          WorkedExampleLog},
         {"dash_into_a_pipe", "\"$CLI\" drive mapa.txt --out - | cat > r.txt", 0, "r.txt", WorkedExampleLog},
