@@ -1,11 +1,10 @@
-// check: replays a drive log from the start under the route rules, as a judge checks a log handed in.
+// check: replays drive logs from the start under the route rules, as a judge checks logs handed in.
 #include <CLI/CLI.hpp>
-
-#include <iostream>
 
 #include "cli/Command.h"
 #include "cli/JsonNames.h"
 #include "cli/Support.h"
+#include "cli/SvgPicture.h"
 #include "files/ByteSource.h"
 #include "files/Errors.h"
 #include "route/LogCheck.h"
@@ -17,9 +16,17 @@ using nlohmann::json;
 
 struct CheckArgs {
     std::string map;
-    std::string log;
-    bool json = false;
+    std::vector<std::string> logs;
+    std::string svg;
+    CommonOptions common;
 };
+
+// Whether the fault is about one line of the log, whose text is then shown.
+bool NamesALine(route::LogFault fault)
+{
+    return fault != route::LogFault::None && fault != route::LogFault::EndsBeforeGoal &&
+           fault != route::LogFault::NoStart;
+}
 
 std::string FaultText(const route::LogCheckResult& result)
 {
@@ -51,76 +58,192 @@ std::string FaultText(const route::LogCheckResult& result)
     return {};
 }
 
-route::LogCheckResult CheckLogFile(const route::Track& track, const std::string& path)
+// The verdict in one sentence. A drive may go on past a goal, as the window's does: the log then ends at
+// a later goal, and the first arrival is named too.
+std::string VerdictText(const route::LogCheckResult& result)
 {
-    try {
-        const auto source = files::OpenForReading(path);
-        return route::CheckLog(track, *source);
-    } catch (const files::OpenError& error) {
-        throw Problem(error.what(), "Jízdní záznam " + path + " nelze otevřít ani přečíst.");
-    }
+    if (!result.Valid())
+        return "Záznam není platný. " + FaultText(result);
+    const std::size_t first = result.goalAtLine.value_or(result.lines);
+    std::string text = "Záznam je platný: trasobot je v cíli na řádku " + std::to_string(result.lines);
+    if (first != result.lines)
+        text += "; poprvé byl v cíli na řádku " + std::to_string(first);
+    return text + ".";
 }
 
-json CheckJson(const route::LogCheckResult& result)
+std::string CountsText(const route::LogCheckResult& result)
 {
-    json out = {{"command", "check"},
-                {"valid", result.Valid()},
-                {"fault", JsonName(result.fault)},
-                {"lines", result.lines},
-                {"moves", result.moves},
-                {"stops", result.stops},
-                {"goal_at_line", result.goalAtLine ? json(*result.goalAtLine) : json(nullptr)},
-                {"position", Point(result.position)},
-                {"velocity", Point(result.velocity)}};
-    if (!result.Valid()) {
-        out["message"] = FaultText(result);
-        if (result.fault != route::LogFault::EndsBeforeGoal && result.fault != route::LogFault::NoStart)
-            out["line_text"] = result.faultyLine;
-    }
-    return out;
+    const auto count = [](std::size_t n) { return static_cast<long long>(n); };
+    return Plural(count(result.lines), "řádek", "řádky", "řádků") + " (" +
+           Plural(count(result.moves), "tah", "tahy", "tahů") + ", " +
+           Plural(count(result.stops), "zastavení", "zastavení", "zastavení") + ")";
 }
 
-std::string CheckText(const route::LogCheckResult& result)
+json Blank(const std::string* mapPath, const std::string* logPath)
 {
-    if (result.Valid())
-        return "Záznam je platný: trasobot je v cíli na řádku " + std::to_string(*result.goalAtLine) + ".\n" +
-               "Řádků: " + std::to_string(result.lines) + " (tahů " + std::to_string(result.moves) +
-               ", zastavení " + std::to_string(result.stops) + ")\n" + "Pozice: " +
-               PointText(result.position.x, result.position.y) + "\n";
-    std::string text = "Záznam není platný. " + FaultText(result) + "\n" + "Tahů: " + std::to_string(result.moves) +
-                       ", zastavení: " + std::to_string(result.stops) + "\n";
-    if (result.goalAtLine)
-        text += "Cíle dosáhl už na řádku " + std::to_string(*result.goalAtLine) + ".\n";
+    return {{"command", "check"},
+            {"outcome", nullptr},
+            {"exit", nullptr},
+            {"message", nullptr},
+            {"window_message", nullptr},
+            {"map", mapPath ? json(*mapPath) : json(nullptr)},
+            {"log", logPath ? json(*logPath) : json(nullptr)},
+            {"lines", nullptr},
+            {"moves", nullptr},
+            {"stops", nullptr},
+            {"position", nullptr},
+            {"velocity", nullptr},
+            {"goal_at_line", nullptr},
+            {"fault_line", nullptr},
+            {"line_text", nullptr}};
+}
+
+// One log checked: the replay's result and what was checked.
+struct Checked {
+    route::LogCheckResult result;
+    std::string map;
+    std::string log;
+};
+
+json CheckJson(const Checked& checked)
+{
+    const route::LogCheckResult& result = checked.result;
+    json object = Blank(&checked.map, &checked.log);
+    object.update({{"outcome", result.Valid() ? "valid" : JsonName(result.fault)},
+                   {"exit", result.Valid() ? Success : No},
+                   {"message", VerdictText(result)},
+                   {"lines", result.lines},
+                   {"moves", result.moves},
+                   {"stops", result.stops},
+                   {"position", Point(result.position)},
+                   {"velocity", Point(result.velocity)},
+                   {"goal_at_line", result.goalAtLine ? json(*result.goalAtLine) : json(nullptr)}});
+    if (NamesALine(result.fault))
+        object.update({{"fault_line", result.lines}, {"line_text", result.faultyLine}});
+    return object;
+}
+
+RenderedText CheckText(const Checked& checked)
+{
+    const route::LogCheckResult& result = checked.result;
+    RenderedText text;
+    text.full = VerdictText(result) + "\n" + (result.Valid() ? "Jízda: " : "Přehráno: ") + CountsText(result) +
+                "\nPozice: " + PointText(result.position.x, result.position.y) + "\n";
+    if (!result.Valid() && result.goalAtLine)
+        text.full += "Cíle dosáhl už na řádku " + std::to_string(*result.goalAtLine) + ".\n";
+    text.line = VerdictText(result) + (result.Valid() ? " " : " Přehráno: ") + CountsText(result);
     return text;
+}
+
+std::string ReadAll(files::ByteSource& source)
+{
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (std::size_t got = source.Read(buffer, sizeof buffer); got > 0; got = source.Read(buffer, sizeof buffer))
+        bytes.append(buffer, got);
+    return bytes;
+}
+
+// The accelerations of the log's first `count` lines that are accelerations: the good ones, and the
+// faulty one where it is an acceleration that does not land.
+std::vector<route::Acceleration> LinesToDraw(std::string_view bytes, std::size_t count)
+{
+    std::vector<route::Acceleration> accelerations;
+    while (accelerations.size() < count && !bytes.empty()) {
+        const auto end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const route::ParsedLine parsed = route::ParseLogLine(line);
+        if (parsed.fault != route::LogFault::None)
+            break;
+        accelerations.push_back(parsed.acceleration);
+        bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+    }
+    return accelerations;
+}
+
+Report CheckOne(const map::Grid& grid, const route::Track& track, const std::string& mapPath,
+                const std::string& logPath, const Target& svg)
+{
+    svg.RefuseIfSameFile(logPath);
+    svg.RefuseIfSameFile(mapPath);
+    route::LogCheckResult result;
+    std::string bytes; // kept only for a picture
+    try {
+        const ReadTurn turn(logPath);
+        const auto source = OpenInput(logPath);
+        if (svg.Empty()) {
+            result = route::CheckLog(track, *source);
+        } else {
+            bytes = ReadAll(*source);
+            result = route::CheckLog(track, bytes);
+        }
+    } catch (const files::OpenError& error) {
+        throw Problem(error.what(), "Jízdní záznam " + logPath + " nelze otevřít ani přečíst.");
+    }
+    if (!svg.Empty()) {
+        std::optional<SvgFault> fault;
+        if (!result.Valid())
+            fault = SvgFault{result.lines, FaultText(result)};
+        svg.Write(SvgOfDrive(grid, LinesToDraw(bytes, result.lines), fault, VerdictText(result)), "Obrázek");
+    }
+    const Checked checked{result, mapPath, logPath};
+    const RenderedText text = CheckText(checked);
+    Report report;
+    report.exit = result.Valid() ? Success : No;
+    report.object = CheckJson(checked);
+    report.text = text.full;
+    report.line = text.line;
+    report.textToStandardError = svg.IsStandardOutput();
+    return report;
 }
 
 int Check(const CheckArgs& args)
 {
+    std::vector<std::string> inputs = args.logs;
+    inputs.push_back(args.map);
+    RefuseStandardInputTwice(inputs);
+    const auto svgs = TargetsFor("--svg", args.svg, args.logs, nullptr, ".svg");
+    map::Grid grid;
     try {
-        const map::Grid grid = LoadMap(args.map);
-        const route::Track track(grid);
-        const route::LogCheckResult result = CheckLogFile(track, args.log);
-        if (args.json)
-            std::cout << Dump(CheckJson(result)) << "\n";
-        else
-            std::cout << CheckText(result);
-        return result.Valid() ? Success : No;
+        grid = LoadMap(args.map);
     } catch (const Problem& problem) {
-        return Report(problem, args.json, Failure);
+        return ReportAlone(problem, args.common.json, Blank(&args.map, nullptr));
     }
+    const route::Track track(grid);
+    return RunInputs(
+        args.common, args.logs,
+        [&](std::size_t i) {
+            try {
+                return CheckOne(grid, track, args.map, args.logs[i], svgs[i]);
+            } catch (const Problem& problem) {
+                return ProblemReport(problem, Blank(&args.map, &args.logs[i]));
+            }
+        },
+        [&] { return Blank(&args.map, nullptr); }, {"záznam", "záznamy", "záznamů", "platný", "neplatný", nullptr});
 }
 
 Runner Define(CLI::App& command)
 {
     auto args = std::make_shared<CheckArgs>();
-    command.add_option("MAP", args->map, "Soubor s mapou")->required();
-    command.add_option("LOG", args->log, "Jízdní záznam (řádky ax,ay)")->required();
-    command.add_flag("--json", args->json, "Výsledek jako jeden objekt JSON");
-    return [args] { return Check(*args); };
+    command.add_option("MAP", args->map, "Soubor s mapou (- pro vstup)")->required()->type_name("");
+    command.add_option("LOG", args->logs, "Jízdní záznamy, řádky ax,ay (- pro vstup)")->required()->type_name("");
+    AddValueOption(command, "--svg", args->svg, "SOUBOR",
+                   "Obrázek mapy s jízdou a chybou záznamu (s více záznamy složka)");
+    AddCommonOptions(command, args->common);
+    return [args] {
+        try {
+            return Check(*args);
+        } catch (const Problem& problem) {
+            return ReportAlone(problem, args->common.json, Blank(nullptr, nullptr));
+        }
+    };
 }
 
-const bool registered = RegisterCommand(
-    {2, "check", "Přehraje jízdní záznam od startu podle pravidel jízdy a řekne, zda dojede do cíle.", Define});
+const bool registered =
+    RegisterCommand({2, "check", "Přehraje jízdní záznamy od startu podle pravidel jízdy a řekne, zda dojedou do cíle.",
+                     Define, [] { return Blank(nullptr, nullptr); }});
 
 } // namespace
 } // namespace cli

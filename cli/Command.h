@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace CLI {
 class App;
 }
@@ -19,6 +21,8 @@ struct CommandDefinition {
     const char* summary; // one line of help
     // Declares the command's arguments on `command` and returns what runs it once they are parsed.
     std::function<Runner(CLI::App& command)> define;
+    // The command's JSON object with every key it has, null, for an error before it could run.
+    std::function<nlohmann::json()> blank;
 };
 
 // Called from a namespace-scope initialiser in each command's file; returns true to have a value to keep.

@@ -55,6 +55,21 @@ const char* JsonName(route::PlanOutcome outcome)
         return "no_start";
     case route::PlanOutcome::OverBudget:
         return "over_budget";
+    case route::PlanOutcome::Cancelled:
+        return "cancelled";
+    }
+    return "";
+}
+
+const char* JsonName(route::Budget budget)
+{
+    switch (budget) {
+    case route::Budget::None:
+        return "none";
+    case route::Budget::Memory:
+        return "memory";
+    case route::Budget::Time:
+        return "time";
     }
     return "";
 }

@@ -17,5 +17,6 @@ enum class DriveEnd {
 const char* JsonName(DriveEnd end);
 const char* JsonName(route::LogFault fault);
 const char* JsonName(route::PlanOutcome outcome);
+const char* JsonName(route::Budget budget);
 
 } // namespace cli

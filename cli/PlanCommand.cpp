@@ -1,12 +1,14 @@
-// plan: the route with the fewest moves, written as a drive log.
+// plan: the route with the fewest lines, written as a drive log.
 #include <CLI/CLI.hpp>
 
-#include <iostream>
+#include <cstdio>
+#include <optional>
 
 #include "car/DriveLog.h"
 #include "cli/Command.h"
 #include "cli/JsonNames.h"
 #include "cli/Support.h"
+#include "cli/SvgPicture.h"
 #include "route/Planner.h"
 
 namespace cli {
@@ -15,60 +17,100 @@ namespace {
 using nlohmann::json;
 
 struct PlanArgs {
-    std::string map;
+    std::vector<std::string> maps;
     std::string out; // empty: "vystup.txt"; "-": standard output
-    std::size_t memoryBudget = route::DefaultMemoryBudget;
-    bool json = false;
+    std::string memory;
+    std::string time;
+    std::string svg;
+    CommonOptions common;
 };
 
-route::PlanResult PlanMap(const route::Track& track, std::size_t memoryBudget)
+struct Budgets {
+    std::chrono::milliseconds time = route::DefaultTimeBudget;
+    std::size_t memory = route::DefaultMemoryBudget;  // the whole process's peak
+    std::size_t perPlan = route::DefaultMemoryBudget; // what each search may hold, with others beside it
+    bool progress = false;
+};
+
+// What the process holds now, which the searches must leave room for.
+std::size_t ResidentBytes()
 {
-    ProgressLine progress;
+    unsigned long long pages = 0;
+    unsigned long long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%llu %llu", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The budget bounds the process, not the search alone: the program, the maps and the allocator's slack
+// come off it first, and searches that run side by side share the rest.
+std::size_t PerPlanBudget(std::size_t memory, unsigned concurrent)
+{
+    const std::size_t reserved = ResidentBytes() + memory / 16;
+    if (memory <= reserved)
+        return 1;
+    return (memory - reserved) / concurrent;
+}
+
+route::PlanResult PlanMap(const route::Track& track, const Budgets& budgets)
+{
+    ProgressLine progress(budgets.progress);
     route::PlanOptions options;
-    options.memoryBudget = memoryBudget;
-    options.progress = [&progress](const route::PlanProgress& p) { progress.Show(p); };
+    options.memoryBudget = budgets.perPlan;
+    options.timeBudget = budgets.time;
+    options.progress = [&progress](const route::PlanProgress& p) {
+        progress.Show(p.settled, p.bound, p.bestLines, p.memoryBytes);
+    };
     return route::Plan(track, options);
 }
 
-std::string OutcomeText(const route::PlanResult& result, const route::Track& track, std::size_t memoryBudget)
+std::string LinesText(int lines, int moves, int stops)
+{
+    return Plural(lines, "řádek", "řádky", "řádků") + " (" + Plural(moves, "tah", "tahy", "tahů") + ", " +
+           Plural(stops, "zastavení", "zastavení", "zastavení") + ")";
+}
+
+std::string LimitText(route::Budget exceeded, const Budgets& budgets)
+{
+    switch (exceeded) {
+    case route::Budget::Memory:
+        return "paměťovém limitu " + SizeText(budgets.memory) + " (volba --memory)";
+    case route::Budget::Time:
+        return "časovém limitu " + SecondsText(budgets.time) + " (volba --time)";
+    case route::Budget::None:
+        break;
+    }
+    return "limitu";
+}
+
+// A search cut short says exactly what it proved: the route it found, if any, and the lower bound.
+std::string UnprovenText(const route::PlanResult& result, const std::string& end)
+{
+    const std::string bound = "žádná trasa nemá méně než " + Plural(result.lowerBound, "řádek", "řádky", "řádků");
+    if (result.route.empty())
+        return end + " bez nalezené trasy; prokázáno je jen, že " + bound + ".";
+    return end + ". Nalezená trasa: " + LinesText(result.lines, result.moves, result.stops) + "; prokázáno je, že " +
+           bound + (result.lowerBound < result.lines ? ", kratší trasa ale může existovat." : ".");
+}
+
+std::string OutcomeText(const route::PlanResult& result, const Budgets& budgets)
 {
     switch (result.outcome) {
     case route::PlanOutcome::Route:
-        // The one kind of route the proof does not see: one that stops against its own landings.
-        return "Nejkratší trasa: " + Plural(result.moves, "tah", "tahy", "tahů") +
-               (result.stops > 0 ? " (zastavení " + std::to_string(result.stops) + ")" : "") +
-               "; kratší trasa neexistuje, leda se zastavením o vlastní stopu (A).";
+        return "Nejkratší trasa: " + LinesText(result.lines, result.moves, result.stops) + "; kratší trasa neexistuje.";
     case route::PlanOutcome::NoRoute:
-        return track.HasGoal() ? "Žádná trasa nevede ze startu do cíle, leda se zastavením o vlastní stopu (A)."
-                               : "Žádná trasa nevede ze startu do cíle.";
+        return "Žádná trasa nevede ze startu do cíle.";
     case route::PlanOutcome::NoStart:
         return "Mapa nemá start (S).";
     case route::PlanOutcome::OverBudget:
-        return "Hledání by překročilo paměťový limit " + SizeText(memoryBudget) +
-               "; nejkratší trasa není prokázána, proto žádnou nevypisuji. Zvyšte limit volbou --memory.";
+        return UnprovenText(result, "Hledání skončilo na " + LimitText(result.exceeded, budgets));
+    case route::PlanOutcome::Cancelled:
+        return UnprovenText(result, "Hledání bylo přerušeno");
     }
     return "";
-}
-
-json PlanJson(const route::PlanResult& result, const std::string& text, const map::TextLines& log,
-              const json& logName)
-{
-    json routeLines = json::array();
-    log.ForEachLine([&routeLines](std::string_view line) { routeLines.push_back(line); });
-    json out = {{"command", "plan"},
-                {"outcome", JsonName(result.outcome)},
-                {"message", text},
-                {"states_settled", result.settled},
-                {"peak_bytes", result.peakBytes},
-                {"lower_bound", result.lowerBound},
-                {"exact_search", result.exactSearch}};
-    if (result.outcome == route::PlanOutcome::Route) {
-        out["moves"] = result.moves;
-        out["stops"] = result.stops;
-        out["route"] = routeLines;
-        out["log"] = logName;
-    }
-    return out;
 }
 
 int ExitFor(route::PlanOutcome outcome)
@@ -77,6 +119,7 @@ int ExitFor(route::PlanOutcome outcome)
     case route::PlanOutcome::Route:
         return Success;
     case route::PlanOutcome::OverBudget:
+    case route::PlanOutcome::Cancelled:
         return OverBudget;
     case route::PlanOutcome::NoRoute:
     case route::PlanOutcome::NoStart:
@@ -85,50 +128,137 @@ int ExitFor(route::PlanOutcome outcome)
     return No;
 }
 
+json Blank(const std::string* mapPath)
+{
+    return {{"command", "plan"},  {"outcome", nullptr},        {"exit", nullptr},
+            {"message", nullptr}, {"window_message", nullptr}, {"map", mapPath ? json(*mapPath) : json(nullptr)},
+            {"log", nullptr},     {"lines", nullptr},          {"moves", nullptr},
+            {"stops", nullptr},   {"route", nullptr},          {"lower_bound", nullptr},
+            {"budget", nullptr},  {"states_settled", nullptr}, {"peak_bytes", nullptr}};
+}
+
+// One map planned: the planner's result and what it was planned with.
+struct Planned {
+    route::PlanResult result;
+    map::TextLines log; // the route as a drive log
+    std::string map;
+    std::optional<std::string> savedAs; // where the log went on its own ("-": standard output)
+};
+
+json PlanJson(const Planned& planned, const Budgets& budgets)
+{
+    const route::PlanResult& result = planned.result;
+    const bool hasRoute = !result.route.empty();
+    const auto ifRoute = [hasRoute](const json& value) { return hasRoute ? value : json(nullptr); };
+    json object = Blank(&planned.map);
+    object.update(
+        {{"outcome", JsonName(result.outcome)},
+         {"exit", ExitFor(result.outcome)},
+         {"message", OutcomeText(result, budgets)},
+         {"log", planned.savedAs ? json(*planned.savedAs) : json(nullptr)},
+         {"lines", ifRoute(result.lines)},
+         {"moves", ifRoute(result.moves)},
+         {"stops", ifRoute(result.stops)},
+         {"route", ifRoute(RouteJson(planned.log))},
+         {"lower_bound", result.outcome == route::PlanOutcome::NoStart ? json(nullptr) : json(result.lowerBound)},
+         {"budget", result.exceeded == route::Budget::None ? json(nullptr) : json(JsonName(result.exceeded))},
+         {"states_settled", result.settled},
+         {"peak_bytes", result.peakBytes}});
+    return object;
+}
+
+RenderedText PlanText(const Planned& planned, const Budgets& budgets)
+{
+    RenderedText text;
+    text.full = OutcomeText(planned.result, budgets) + "\n";
+    if (planned.savedAs && *planned.savedAs != "-")
+        text.full += "Jízdní záznam: " + *planned.savedAs + "\n";
+    text.line =
+        OutcomeText(planned.result, budgets) + (planned.savedAs ? " Záznam " + *planned.savedAs + "." : std::string());
+    return text;
+}
+
+Report PlanOne(const PlanArgs& args, const Budgets& budgets, const std::string& mapPath, const Target& out,
+               const Target& svg)
+{
+    out.RefuseIfSameFile(mapPath);
+    svg.RefuseIfSameFile(mapPath);
+    const map::Grid grid = LoadMap(mapPath);
+    const route::Track track(grid);
+    Planned planned{PlanMap(track, budgets), {}, mapPath, std::nullopt};
+    const route::PlanResult& result = planned.result;
+    planned.log = RouteLog(result.route);
+    // A route found within the budget is written even when it is not proven shortest: it is a valid drive,
+    // and the exit status says what is proven.
+    const bool hasRoute = !result.route.empty();
+    const bool logToOutput = hasRoute && out.IsStandardOutput() && !args.common.json;
+    const bool saved = hasRoute && !(out.IsStandardOutput() && args.common.json);
+    if (saved) {
+        out.Write(car::DriveLogBytes(planned.log), "Jízdní záznam");
+        planned.savedAs = out.IsStandardOutput() ? "-" : out.Name();
+    }
+    if (!svg.Empty())
+        svg.Write(SvgOfDrive(grid, result.route, std::nullopt, OutcomeText(result, budgets)), "Obrázek");
+
+    const RenderedText text = PlanText(planned, budgets);
+    Report report;
+    report.exit = ExitFor(result.outcome);
+    report.object = PlanJson(planned, budgets);
+    report.text = text.full;
+    report.line = text.line;
+    // An answer that is not proven is said on standard error, where the reader of a script looks.
+    report.textToStandardError = logToOutput || svg.IsStandardOutput() || report.exit == OverBudget;
+    return report;
+}
+
 int Plan(const PlanArgs& args)
 {
-    try {
-        const map::Grid grid = LoadMap(args.map);
-        const route::Track track(grid);
-        const route::PlanResult result = PlanMap(track, args.memoryBudget);
-        const map::TextLines log = RouteLog(result.route);
-        const bool toStdout = args.out == "-";
-        const bool found = result.outcome == route::PlanOutcome::Route;
-        if (found && !toStdout)
-            SaveLog(args.out, log);
-
-        const std::string text = OutcomeText(result, track, args.memoryBudget);
-        const std::string logName = LogName(args.out);
-        if (args.json) {
-            std::cout << Dump(PlanJson(result, text, log, toStdout ? json(nullptr) : json(logName))) << "\n";
-            return ExitFor(result.outcome);
-        }
-        std::ostream& summary = toStdout ? std::cerr : std::cout;
-        if (toStdout && found)
-            std::cout << car::DriveLogBytes(log);
-        (result.outcome == route::PlanOutcome::OverBudget ? std::cerr : summary) << text << "\n";
-        if (found && !toStdout)
-            summary << "Jízdní záznam: " << logName << "\n";
-        return ExitFor(result.outcome);
-    } catch (const Problem& problem) {
-        return Report(problem, args.json, Failure);
-    }
+    Budgets budgets;
+    if (!args.memory.empty())
+        budgets.memory = ParseSize("--memory", args.memory);
+    if (!args.time.empty())
+        budgets.time = ParseSeconds("--time", args.time);
+    RefuseStandardInputTwice(args.maps);
+    const auto outs = TargetsFor("--out", args.out, args.maps, car::DriveLogFileName, "-vystup.txt");
+    const auto svgs = TargetsFor("--svg", args.svg, args.maps, nullptr, ".svg");
+    const auto concurrent = static_cast<unsigned>(std::min<std::size_t>(JobCount(args.common), args.maps.size()));
+    budgets.perPlan = PerPlanBudget(budgets.memory, concurrent);
+    budgets.progress = concurrent == 1 && !args.common.quiet;
+    return RunInputs(
+        args.common, args.maps,
+        [&](std::size_t i) {
+            try {
+                return PlanOne(args, budgets, args.maps[i], outs[i], svgs[i]);
+            } catch (const Problem& problem) {
+                return ProblemReport(problem, Blank(&args.maps[i]));
+            }
+        },
+        [] { return Blank(nullptr); }, {"mapa", "mapy", "map", "trasa", "bez trasy", "neprokázáno"});
 }
 
 Runner Define(CLI::App& command)
 {
     auto args = std::make_shared<PlanArgs>();
-    command.add_option("MAP", args->map, "Soubor s mapou")->required();
-    command.add_option("--out", args->out, "Kam uložit jízdní záznam (jinak vystup.txt; - pro výstup)");
-    command.add_option("--memory", args->memoryBudget, "Paměťový limit hledání, např. 8G nebo 512M")
-        ->transform(CLI::AsSizeValue(false))
-        ->default_str("8G");
-    command.add_flag("--json", args->json, "Výsledek jako jeden objekt JSON");
-    return [args] { return Plan(*args); };
+    command.add_option("MAP", args->maps, "Soubory s mapami (- pro vstup)")->required()->type_name("");
+    AddValueOption(command, "-o,--out", args->out, "SOUBOR",
+                   "Kam uložit jízdní záznam (jinak vystup.txt; - pro výstup; s více mapami složka)");
+    AddValueOption(command, "--memory", args->memory, "VELIKOST",
+                   "Nejvýš tolik paměti pro celý proces, např. 512M nebo 8G (jinak 8G)");
+    AddValueOption(command, "--time", args->time, "SEKUNDY", "Nejvýš tolik sekund hledání na mapu (jinak 300)");
+    AddValueOption(command, "--svg", args->svg, "SOUBOR", "Obrázek mapy s trasou (s více mapami složka)");
+    AddCommonOptions(command, args->common);
+    return [args] {
+        try {
+            return Plan(*args);
+        } catch (const Problem& problem) {
+            return ReportAlone(problem, args->common.json, Blank(nullptr));
+        }
+    };
 }
 
 const bool registered =
-    RegisterCommand({3, "plan", "Najde trasu s nejmenším počtem tahů a uloží ji jako jízdní záznam.", Define});
+    RegisterCommand({3, "plan", "Najde trasu s nejmenším počtem řádků a uloží ji jako jízdní záznam.", Define,
+                     [] { return Blank(nullptr); }});
 
 } // namespace
 } // namespace cli

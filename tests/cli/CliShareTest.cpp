@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -10,8 +11,6 @@
 #include "TestSupport.h"
 
 namespace {
-
-using nlohmann::json;
 
 class CliShare : public testing::Test {
 protected:
@@ -27,6 +26,8 @@ protected:
     }
 
     static share_testing::TestShare* share_;
+    void TearDown() override { EXPECT_EQ(cli_testing::SchemaProblems(), ""); }
+
     testing_support::TemporaryFolder folder_;
 };
 
@@ -44,11 +45,32 @@ TEST_F(CliShare, DrivePlanAndCheckReadTheMapAndTheLogFromTheShare)
 
     const auto plan = cli_testing::RunCli({"plan", Url("zavod.txt"), "--json", "--out", "-"}, folder_.Path());
     EXPECT_EQ(plan.exitCode, 0) << plan.err;
-    EXPECT_EQ(json::parse(plan.out)["moves"], 4);
+    EXPECT_EQ(cli_testing::JsonOf(plan)["moves"], 4);
 
     const auto check = cli_testing::RunCli({"check", Url("zavod.txt"), Url("jizda.txt"), "--json"}, folder_.Path());
     EXPECT_EQ(check.exitCode, 0) << check.err;
-    EXPECT_EQ(json::parse(check.out)["goal_at_line"], 4);
+    EXPECT_EQ(cli_testing::JsonOf(check)["goal_at_line"], 4);
+}
+
+// Inputs on a share side by side: each read whole and right, in the inputs' order.
+TEST_F(CliShare, ABatchOnTheShareReadsEveryInput)
+{
+    const std::string log = testing_support::CrLfLines(testing_support::WorkedExampleLog);
+    testing_support::WriteFile(share_->server.ReadOnlyFolder() / "zavod.txt", testing_support::WorkedExampleMap);
+    std::vector<std::string> arguments = {"check", Url("zavod.txt"), "--json", "-j", "4"};
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "jizda" + std::to_string(i) + ".txt";
+        testing_support::WriteFile(share_->server.ReadOnlyFolder() / name, i == 5 ? "1,1\r\n" : log);
+        arguments.push_back(Url(name));
+    }
+    const auto run = cli_testing::RunCli(arguments, folder_.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const auto objects = cli_testing::JsonLines(run);
+    ASSERT_EQ(objects.size(), 8u);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(objects[i]["log"], arguments[5 + i]);
+        EXPECT_EQ(objects[i]["outcome"], i == 5 ? "ends_before_goal" : "valid") << objects[i];
+    }
 }
 
 TEST_F(CliShare, AMissingFileOnTheShareIsTheWindowsOpenError)

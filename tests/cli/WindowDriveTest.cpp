@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "RunCli.h"
 #include "WindowSupport.h"
 #include "app/Main.h"
 #include "car/CarState.h"
@@ -124,7 +125,9 @@ void WindowDriveTest::SameLogAsTheWindow()
     cli.setWorkingDirectory(cliFolder.path());
     cli.start(QStringLiteral(TRASOBOT_CLI), {QStringLiteral("drive"), path, QStringLiteral("--json")});
     QVERIFY(cli.waitForFinished(60000));
-    const nlohmann::json result = nlohmann::json::parse(cli.readAllStandardOutput().toStdString());
+    const std::string output = cli.readAllStandardOutput().toStdString();
+    const nlohmann::json result = nlohmann::json::parse(output);
+    cli_testing::KeepForSchema(output);
 
     QCOMPARE(ReadFile(cliFolder.filePath(QStringLiteral("vystup.txt"))),
              ReadFile(windowFolder.filePath(QStringLiteral("vystup.txt"))));
@@ -142,11 +145,15 @@ void WindowDriveTest::SameLogAsTheWindow()
                      QStringLiteral("--json")});
         QVERIFY(check.waitForFinished(60000));
         QCOMPARE(check.exitCode(), 0);
-        const nlohmann::json checked = nlohmann::json::parse(check.readAllStandardOutput().toStdString());
+        const std::string checkOutput = check.readAllStandardOutput().toStdString();
+        const nlohmann::json checked = nlohmann::json::parse(checkOutput);
+        cli_testing::KeepForSchema(checkOutput);
         QCOMPARE(checked["moves"], result["moves"]);
         QCOMPARE(checked["stops"], result["stops"]);
         QCOMPARE(checked["position"], result["position"]);
     }
+    const std::string schemaProblems = cli_testing::SchemaProblems();
+    QVERIFY2(schemaProblems.empty(), schemaProblems.c_str());
 }
 
 QTEST_MAIN(WindowDriveTest)
