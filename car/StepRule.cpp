@@ -3,29 +3,12 @@
 #include <array>
 
 #include "car/DriveLog.h"
+#include "car/PreferenceOrder.h"
 #include "map/Coordinates.h"
 #include "map/MapChars.h"
 
 namespace car {
 namespace {
-
-struct Acceleration {
-    std::int32_t x;
-    std::int32_t y;
-};
-
-// The order of preference: faster on both axes first, slower on both last.
-constexpr std::array<Acceleration, 9> Preference = {{
-    {1, 1},
-    {1, 0},
-    {1, -1},
-    {0, 1},
-    {0, 0},
-    {0, -1},
-    {-1, 1},
-    {-1, 0},
-    {-1, -1},
-}};
 
 enum class CellClass { Goal, Blocked, Free, Other };
 
@@ -57,8 +40,8 @@ std::array<Candidate, 9> BuildWindow(const CarState& car, const map::Grid& grid)
     const std::int32_t mirrorX = car.VelX < 0 ? -1 : 1;
     const std::int32_t mirrorY = car.VelY < 0 ? -1 : 1;
     std::array<Candidate, 9> window{};
-    for (std::size_t k = 0; k < Preference.size(); ++k) {
-        const Acceleration a{Preference[k].x * mirrorX, Preference[k].y * mirrorY};
+    for (std::size_t k = 0; k < PreferenceOrder.size(); ++k) {
+        const Acceleration a{PreferenceOrder[k].x * mirrorX, PreferenceOrder[k].y * mirrorY};
         const map::MapPoint target{AddWrapping(car.CarX, AddWrapping(car.VelX, a.x)),
                                    AddWrapping(car.CarY, AddWrapping(car.VelY, a.y))};
         char cell = map::Wall;

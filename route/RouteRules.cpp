@@ -38,6 +38,11 @@ RouteDrive::RouteDrive(const Track& track)
 {
 }
 
+RouteDrive::RouteDrive(const Track& track, map::MapPoint position, map::MapPoint velocity)
+    : track_(track), position_(position), velocity_(velocity), landed_(track.CellCount(), 0)
+{
+}
+
 Landing RouteDrive::Classify(Acceleration a) const
 {
     const long long x = static_cast<long long>(position_.x) + velocity_.x + a.x;

@@ -70,6 +70,8 @@ enum class Landing {
 class RouteDrive {
 public:
     explicit RouteDrive(const Track& track);
+    // Sets out from `position` at `velocity` instead, with nothing landed on yet.
+    RouteDrive(const Track& track, map::MapPoint position, map::MapPoint velocity);
 
     map::MapPoint Position() const { return position_; }
     map::MapPoint Velocity() const { return velocity_; }

@@ -7,6 +7,8 @@
 #include "car/CarState.h"
 #include "car/StepRule.h"
 #include "map/Coordinates.h"
+#include "route/Planner.h"
+#include "route/RouteRules.h"
 
 namespace car {
 void PrintTo(StepOutcome outcome, std::ostream* out);
@@ -17,3 +19,10 @@ namespace map {
 void PrintTo(const MapPoint& point, std::ostream* out);
 void PrintTo(const GridIndex& index, std::ostream* out);
 } // namespace map
+
+namespace route {
+void PrintTo(const Acceleration& a, std::ostream* out);
+void PrintTo(PlanOutcome outcome, std::ostream* out);
+void PrintTo(Budget budget, std::ostream* out);
+void PrintTo(const PlanResult& result, std::ostream* out);
+} // namespace route

@@ -24,6 +24,17 @@ map::Grid WorkedExampleGrid()
     return grid;
 }
 
+const std::vector<std::string>& LCorridorRows()
+{
+    static const std::vector<std::string> rows = {
+        "XXXXXXXXXXXXXXXXXXXXXX", "XXXXXXXXXXXXXXXXXXXXCX", "XXXXXXXXXXXXXXXXXXXX.X", "XXXXXXXXXXXXXXXXXXXX.X",
+        "XXXXXXXXXXXXXXXXXXXX.X", "XXXXXXXXXXXXXXXXXXXX.X", "XXXXXXXXXXXXXXXXXXXX.X", "XXXXXXXXXXXXXXXXXXXX.X",
+        "XXXXXXXXXXXXXXXXXXXX.X", "XXXXXXXXXXXXXXXXXXXX.X", "XXXXXXXXXXXXXXXXXXXX.X", "XS...................X",
+        "XXXXXXXXXXXXXXXXXXXXXX",
+    };
+    return rows;
+}
+
 map::Grid GridOf(const std::vector<std::string_view>& rows)
 {
     map::TextLines lines;

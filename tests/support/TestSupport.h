@@ -26,6 +26,10 @@ inline const std::vector<std::string> WorkedExampleLog = {"1,1", "1,-1", "1,0", 
 // The worked example loaded as the program loads a map file.
 map::Grid WorkedExampleGrid();
 
+// An L-shaped corridor, 22 x 13: along the bottom from the start at speed, then up the right-hand
+// shaft to the goal at its top. The fastest way round the corner is a stop against the map's edge.
+const std::vector<std::string>& LCorridorRows();
+
 // A grid sized to the rows and filled with them, top row first, as a map file would load.
 map::Grid GridOf(const std::vector<std::string_view>& rows);
 // The grid's cells row by row, '\0' shown as '_'.

@@ -1,0 +1,223 @@
+#include "route/FirstSearch.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "car/PreferenceOrder.h"
+#include "map/MapChars.h"
+
+namespace route {
+namespace {
+
+// How a state was first reached at its best (lines, stops): by one of the nine moves (its index in the
+// order of preference) from the state one move back, by a stop, or straight from the origin, which is
+// not a state of the table (it may lie beyond the map, or move faster than the table numbers).
+constexpr unsigned ByStop = 9;
+constexpr unsigned ByOriginMove = 10;     // + the move's index
+constexpr unsigned ByOriginMoveStop = 19; // + the move's index: so fast a first landing that it must stop
+constexpr unsigned ByOriginStop = 28;
+
+Acceleration Preferred(unsigned index)
+{
+    return {car::PreferenceOrder[index].x, car::PreferenceOrder[index].y};
+}
+
+} // namespace
+
+// Open states by (lines + bound, stops), each bucket a stack, so that among equals the state farthest
+// from the origin goes first.
+struct FirstSearch::Open {
+    explicit Open(PlanBudget& charged) : budget(charged) {}
+
+    void Push(int f, std::uint32_t stops, std::uint64_t key)
+    {
+        while (buckets.size() <= static_cast<std::size_t>(f))
+            buckets.emplace_back();
+        auto& byStops = buckets[static_cast<std::size_t>(f)];
+        while (byStops.size() <= stops) {
+            budget.Take(sizeof(BudgetVector<std::uint64_t>));
+            byStops.emplace_back(budget);
+        }
+        byStops[stops].push_back(key);
+    }
+
+    PlanBudget& budget;
+    std::vector<std::vector<BudgetVector<std::uint64_t>>> buckets;
+};
+
+FirstSearch::FirstSearch(const Track& track, const StateSpace& space, const LowerBound& bound,
+                         const StopTest& stops, StopReading reading, PlanBudget& budget,
+                         std::function<void(int)> settled)
+    : track_(track), space_(space), bound_(bound), stops_(stops), reading_(reading), budget_(budget),
+      settled_(std::move(settled)), table_(budget)
+{
+}
+
+FirstRoute FirstSearch::Run(const Origin& origin, int& reached)
+{
+    origin_ = origin;
+    Open open(budget_);
+    Goal goal;
+    SetOut(origin, open, goal);
+    for (std::size_t f = 0; f < open.buckets.size(); ++f) {
+        for (std::uint32_t stops = 0; stops < open.buckets[f].size(); ++stops) {
+            if (f > goal.lines || (f == goal.lines && stops >= goal.stops))
+                break;
+            reached = static_cast<int>(f);
+            // Pushing may grow the buckets, so the stack is looked up afresh each time.
+            while (!open.buckets[f][stops].empty()) {
+                const std::uint64_t key = open.buckets[f][stops].back();
+                open.buckets[f][stops].pop_back();
+                Expand(key, static_cast<int>(f), open, goal);
+            }
+            open.buckets[f][stops].Release();
+        }
+        if (f >= goal.lines)
+            break;
+    }
+    FirstRoute result;
+    if (goal.lines == UINT32_MAX)
+        return result;
+    reached = static_cast<int>(goal.lines);
+    result.found = true;
+    result.route = WalkBack(goal);
+    result.lines = static_cast<int>(goal.lines);
+    result.stops = static_cast<int>(goal.stops);
+    if (result.route.size() != goal.lines)
+        throw std::logic_error("planner: a route whose lines do not add up");
+    return result;
+}
+
+// The origin's own lines, under the rules with nothing landed on yet.
+void FirstSearch::SetOut(const Origin& origin, Open& open, Goal& goal)
+{
+    bool boxedIn = origin.vx != 0 || origin.vy != 0;
+    for (unsigned m = 0; m < 9; ++m) {
+        const Acceleration a = Preferred(m);
+        const long long vx = origin.vx + a.x;
+        const long long vy = origin.vy + a.y;
+        const long long x = origin.x + vx;
+        const long long y = origin.y + vy;
+        const char cell = track_.At(x, y);
+        boxedIn = boxedIn && IsBlocking(cell);
+        if (cell == map::Goal && goal.lines > 1)
+            goal = Goal{1, 0, true, 0, m};
+        if (!map::IsFree(cell))
+            continue;
+        if (space_.Holds(x, y, vx, vy))
+            Reach({static_cast<int>(x), static_cast<int>(y), static_cast<int>(vx), static_cast<int>(vy)}, 1, 0,
+                  ByOriginMove + m, 1, open);
+        else // no move from there lands: the predictor stops it
+            Reach({static_cast<int>(x), static_cast<int>(y), 0, 0}, 2, 1, ByOriginMoveStop + m, 1, open);
+    }
+    if (boxedIn && space_.Holds(origin.x, origin.y, 0, 0))
+        Reach({static_cast<int>(origin.x), static_cast<int>(origin.y), 0, 0}, 1, 1, ByOriginStop, 1, open);
+}
+
+void FirstSearch::Reach(const State& next, std::uint32_t lines, std::uint32_t stops, unsigned arrival, int atLeast,
+                        Open& open)
+{
+    const int toGoal = bound_.At(next, atLeast);
+    if (toGoal == 0)
+        return; // no goal from there
+    StateTable::Slot& slot = table_.Find(space_.Key(next));
+    if (slot.lines != 0 && (slot.Settled() || std::pair(slot.lines, slot.Stops()) <= std::pair(lines, stops)))
+        return;
+    if (stops > StateTable::MaxStops)
+        throw Interrupted{PlanOutcome::OverBudget, Budget::Memory};
+    slot.Set(lines, stops, arrival);
+    open.Push(static_cast<int>(lines) + toGoal, stops, space_.Key(next));
+}
+
+// Whether a move from `from` may land on (x, y) in this search: a free cell, other than the two that
+// every drive in that state has landed on.
+bool FirstSearch::Lands(long long x, long long y, const State& from) const
+{
+    if (!map::IsFree(track_.At(x, y)))
+        return false;
+    const auto landedOn = [&](long long cx, long long cy) {
+        return cx == x && cy == y && !(cx == origin_.x && cy == origin_.y);
+    };
+    return !landedOn(from.x, from.y) && !landedOn(static_cast<long long>(from.x) - from.vx,
+                                                 static_cast<long long>(from.y) - from.vy);
+}
+
+void FirstSearch::Expand(std::uint64_t key, int f, Open& open, Goal& goal)
+{
+    StateTable::Slot& slot = table_.Find(key);
+    if (slot.Settled())
+        return;
+    slot.Settle();
+    budget_.Tick();
+    settled_(f);
+    const State s = space_.Decode(key);
+    const std::uint32_t lines = slot.lines;
+    const std::uint32_t stops = slot.Stops();
+    const int here = f - static_cast<int>(lines); // this state's own bound
+    if (stops_.Stops(s, reading_))
+        Reach({s.x, s.y, 0, 0}, lines + 1, stops + 1, ByStop, std::max(1, here - 1), open);
+    for (unsigned m = 0; m < 9; ++m) {
+        const Acceleration a = Preferred(m);
+        const State next{s.x + s.vx + a.x, s.y + s.vy + a.y, s.vx + a.x, s.vy + a.y};
+        if (track_.At(next.x, next.y) == map::Goal) {
+            if (std::pair(lines + 1, stops) < std::pair(goal.lines, goal.stops))
+                goal = Goal{lines + 1, stops, false, key, m};
+            continue;
+        }
+        if (!Lands(next.x, next.y, s))
+            continue;
+        if (!space_.Holds(next.x, next.y, next.vx, next.vy))
+            throw std::logic_error("planner: a velocity beyond what the map allows");
+        Reach(next, lines + 1, stops, m, std::max(1, here - 1), open);
+    }
+}
+
+std::vector<Acceleration> FirstSearch::WalkBack(const Goal& goal) const
+{
+    std::vector<Acceleration> backwards{Preferred(goal.move)};
+    if (goal.fromOrigin)
+        return backwards;
+    for (std::uint64_t key = goal.from;;) {
+        const unsigned arrival = table_.Get(key)->Arrival();
+        if (arrival < ByStop) {
+            const Acceleration a = Preferred(arrival);
+            backwards.push_back(a);
+            const State s = space_.Decode(key);
+            key = space_.Key({s.x - s.vx, s.y - s.vy, s.vx - a.x, s.vy - a.y});
+        } else if (arrival == ByStop) {
+            backwards.push_back({0, 0});
+            key = StoppedFrom(key);
+        } else if (arrival < ByOriginMoveStop) {
+            backwards.push_back(Preferred(arrival - ByOriginMove));
+            break;
+        } else if (arrival < ByOriginStop) {
+            backwards.push_back({0, 0});
+            backwards.push_back(Preferred(arrival - ByOriginMoveStop));
+            break;
+        } else {
+            backwards.push_back({0, 0});
+            break;
+        }
+    }
+    return {backwards.rbegin(), backwards.rend()};
+}
+
+// The settled state, one line and one stop before `key` at rest, that stopped there.
+std::uint64_t FirstSearch::StoppedFrom(std::uint64_t key) const
+{
+    const State at = space_.Decode(key);
+    const StateTable::Slot& stopped = *table_.Get(key);
+    for (int vx = -space_.MaxVx(); vx <= space_.MaxVx(); ++vx) {
+        for (int vy = -space_.MaxVy(); vy <= space_.MaxVy(); ++vy) {
+            const State from{at.x, at.y, vx, vy};
+            if (!stops_.Stops(from, reading_))
+                continue;
+            const StateTable::Slot* slot = table_.Get(space_.Key(from));
+            if (slot && slot->Settled() && slot->lines + 1 == stopped.lines && slot->Stops() + 1 == stopped.Stops())
+                return space_.Key(from);
+        }
+    }
+    throw std::logic_error("planner: a stop without the state that stopped");
+}
+
+} // namespace route

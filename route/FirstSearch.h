@@ -1,0 +1,68 @@
+#pragma once
+// The first searches: best first over (position, velocity) with landing twice on a cell allowed, except
+// on the two cells every drive in that state has landed on (its own and the one it came from). A move
+// and a stop are one line each; among equally few lines the fewest stops win, so the search settles
+// states in the order of (lines + bound, stops). Where a stop may happen is the StopTest's reading.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "route/LowerBounds.h"
+#include "route/PlanBudget.h"
+#include "route/Planner.h"
+#include "route/StateTable.h"
+#include "route/StopTest.h"
+
+namespace route {
+
+// Where a drive sets out, in map coordinates; `origin` need not lie inside the map.
+struct Origin {
+    long long x, y, vx, vy;
+};
+
+struct FirstRoute {
+    bool found = false;
+    std::vector<Acceleration> route; // the log's lines, "0,0" for a stop
+    int lines = 0;
+    int stops = 0;
+};
+
+class FirstSearch {
+public:
+    // `settled(bound)` after each state settled, with the least lines + bound still open.
+    FirstSearch(const Track& track, const StateSpace& space, const LowerBound& bound, const StopTest& stops,
+                StopReading reading, PlanBudget& budget, std::function<void(int)> settled);
+
+    // The fewest (lines, stops) under the reading; `reached` is kept at the least lines + bound still
+    // open, so that it holds what was reached when a budget ends the search.
+    FirstRoute Run(const Origin& origin, int& reached);
+
+private:
+    struct Goal {
+        std::uint32_t lines = UINT32_MAX;
+        std::uint32_t stops = 0;
+        bool fromOrigin = false;
+        std::uint64_t from = 0;
+        unsigned move = 0;
+    };
+    struct Open;
+
+    void SetOut(const Origin& origin, Open& open, Goal& goal);
+    void Expand(std::uint64_t key, int f, Open& open, Goal& goal);
+    bool Lands(long long x, long long y, const State& from) const;
+    void Reach(const State& next, std::uint32_t lines, std::uint32_t stops, unsigned arrival, int atLeast, Open& open);
+    std::vector<Acceleration> WalkBack(const Goal& goal) const;
+    std::uint64_t StoppedFrom(std::uint64_t key) const;
+
+    const Track& track_;
+    const StateSpace& space_;
+    const LowerBound& bound_;
+    const StopTest& stops_;
+    StopReading reading_;
+    PlanBudget& budget_;
+    std::function<void(int)> settled_;
+    StateTable table_;
+    Origin origin_{};
+};
+
+} // namespace route

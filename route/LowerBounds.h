@@ -1,0 +1,73 @@
+#pragma once
+// Lower bounds on the lines from a state to a goal that hold under the whole rule: every line that
+// moves lands on a free cell or a goal no faster than the speeds the map allows, and a stop moves
+// nothing. Both bounds count moves only, so they are below the lines, and both are consistent (one
+// line on lowers them by at most one), as a best-first search needs.
+#include <cstdint>
+#include <vector>
+
+#include "route/PlanBudget.h"
+#include "route/RouteRules.h"
+#include "route/StateTable.h"
+
+namespace route {
+
+// The goals' bounding box in map coordinates; empty (x0 > x1) when the map has no goal.
+struct GoalBox {
+    long long x0, x1, y0, y1;
+};
+GoalBox GoalBoxOf(const Track& track);
+
+// The fewest moves t >= atLeast for two vehicles of one axis each, in lockstep, each of which may drop
+// its velocity to 0 at any moment for free, to stand within the goals' box at once. A stop of the rules
+// drops both at once, so no route takes fewer moves.
+int MovesToGoals(const GoalBox& goals, const State& s, int atLeast);
+
+// The fewest jumps from a cell to a goal when a jump may land on any free cell or goal within the
+// speeds the map allows, whatever the velocity: sees the walls, not the speed. Worked out layer by
+// layer from the goals; on a large map only the first layers are (each costs a pass over the map), and
+// a cell beyond them is at least one layer further.
+class JumpBound {
+public:
+    static constexpr std::uint16_t Unreachable = 0xFFFF;
+
+    JumpBound(const Track& track, int reachX, int reachY, PlanBudget& budget);
+    ~JumpBound();
+    JumpBound(const JumpBound&) = delete;
+    JumpBound& operator=(const JumpBound&) = delete;
+
+    // Unreachable when no goal can be reached from there; 1 outside the map (where nothing more is known).
+    int At(long long x, long long y) const;
+
+private:
+    void Grow(std::vector<std::uint8_t>& frontier, std::vector<std::uint8_t>& grown) const;
+
+    const Track& track_;
+    PlanBudget& budget_;
+    int reachX_, reachY_;
+    std::size_t bytes_;
+    std::vector<std::uint16_t> jumps_;
+};
+
+// Both bounds together.
+class LowerBound {
+public:
+    LowerBound(const Track& track, const StateSpace& space, PlanBudget& budget)
+        : goals_(GoalBoxOf(track)), jumps_(track, space.MaxVx(), space.MaxVy(), budget)
+    {
+    }
+    // At least `atLeast` (which must itself be a lower bound); 0 when no goal can be reached.
+    int At(const State& s, int atLeast = 1) const
+    {
+        const int jumps = jumps_.At(s.x, s.y);
+        if (jumps == JumpBound::Unreachable)
+            return 0;
+        return MovesToGoals(goals_, s, std::max(atLeast, jumps));
+    }
+
+private:
+    GoalBox goals_;
+    JumpBound jumps_;
+};
+
+} // namespace route

@@ -1,0 +1,94 @@
+#pragma once
+// What a search may spend: bytes held at once, wall-clock time, and a cancel flag set from another
+// thread. Passing any of them ends the search with an Interrupted exception that names which.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "route/Planner.h"
+
+namespace route {
+
+struct Interrupted {
+    PlanOutcome outcome; // OverBudget or Cancelled
+    Budget exceeded;     // Budget::None for Cancelled
+};
+
+class PlanBudget {
+public:
+    PlanBudget(std::size_t memoryBudget, std::chrono::milliseconds timeBudget, const std::atomic<bool>* cancel);
+
+    // Before `bytes` more are taken.
+    void Take(std::size_t bytes);
+    void Give(std::size_t bytes) { held_ -= std::min(bytes, held_); }
+    std::size_t Held() const { return held_; }
+    std::size_t Peak() const { return peak_; }
+    std::size_t Budget() const { return budget_; }
+
+    // Called once per unit of work; looks at the clock and the cancel flag every so often.
+    void Tick()
+    {
+        if (++ticks_ % TicksPerLook == 0)
+            Look();
+    }
+
+private:
+    static constexpr std::uint64_t TicksPerLook = 1024;
+    void Look() const;
+
+    std::size_t budget_;
+    std::size_t held_ = 0;
+    std::size_t peak_ = 0;
+    std::chrono::steady_clock::time_point deadline_;
+    const std::atomic<bool>* cancel_;
+    std::uint64_t ticks_ = 0;
+};
+
+// A vector whose growth is charged to the budget before it happens, the old buffer included.
+template <class T>
+class BudgetVector {
+public:
+    explicit BudgetVector(PlanBudget& budget) : budget_(&budget) {}
+    BudgetVector(BudgetVector&& other) noexcept
+        : budget_(other.budget_), items_(std::move(other.items_)), charged_(std::exchange(other.charged_, 0))
+    {
+    }
+    ~BudgetVector() { Release(); }
+    BudgetVector(const BudgetVector&) = delete;
+    BudgetVector& operator=(const BudgetVector&) = delete;
+    BudgetVector& operator=(BudgetVector&&) = delete;
+
+    void push_back(T value)
+    {
+        if (items_.size() == items_.capacity()) {
+            const std::size_t grown = std::max<std::size_t>(16, items_.capacity() * 2);
+            budget_->Take(grown * sizeof(T));
+            items_.reserve(grown);
+            budget_->Give(charged_);
+            charged_ = grown * sizeof(T);
+        }
+        items_.push_back(value);
+    }
+    bool empty() const { return items_.empty(); }
+    std::size_t size() const { return items_.size(); }
+    T& back() { return items_.back(); }
+    T& operator[](std::size_t i) { return items_[i]; }
+    void pop_back() { items_.pop_back(); }
+    void Release()
+    {
+        std::vector<T>().swap(items_);
+        budget_->Give(charged_);
+        charged_ = 0;
+    }
+
+private:
+    PlanBudget* budget_;
+    std::vector<T> items_;
+    std::size_t charged_ = 0;
+};
+
+} // namespace route
