@@ -1,11 +1,15 @@
 #include "app/Main.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColor>
 #include <QCursor>
 #include <QPoint>
+#include <QShortcut>
 #include <QString>
 
+#include "app/MapMenu.h"
+#include "app/RouteOverlay.h"
 #include "car/CarState.h"
 #include "car/DriveLog.h"
 #include "car/StartLocator.h"
@@ -83,6 +87,17 @@ Control* Create(TForm1* form, const char* name, int left, int top, int width, in
     control->setObjectName(QLatin1String(name));
     control->SetBounds(left, top, width, height);
     return control;
+}
+
+// An item of the map's menu, its shortcut working anywhere in the window.
+QAction* CreateAction(TForm1* form, const char* name, const char* text, QKeySequence shortcut)
+{
+    auto* action = new QAction(QString::fromUtf8(text), form);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    form->addAction(action);
+    return action;
 }
 
 } // namespace
@@ -188,6 +203,13 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     QWidget::setTabOrder(MemoVystup, BtnKrok);
     SGMapa->setFocus();
 
+    Overlay = std::make_unique<app::RouteOverlay>(*SGMapa, font());
+    MnuNejkratsiTrasa = CreateAction(this, "MnuNejkratsiTrasa", "Ukázat nejkratší trasu", Qt::CTRL | Qt::Key_T);
+    MnuJizdniZaznam = CreateAction(this, "MnuJizdniZaznam", "Ukázat jízdní záznam...", Qt::CTRL | Qt::Key_J);
+    new app::MapMenu(*SGMapa, {MnuNejkratsiTrasa, MnuJizdniZaznam});
+    auto* cancelPlan = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancelPlan, &QShortcut::activated, this, [this] { Overlay->CancelPlanning(); });
+
     // Attached after the design text is in place, so that setting it ran no handler.
     EdtMapa->OnChange = [this](vcl::TObject* sender) { EdtMapaChange(sender); };
     // Enter in the path field loads it, as a click on "Načíst" does (and only while that is enabled).
@@ -197,7 +219,13 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     BtnNajitTrasu->OnClick = [this](vcl::TObject* sender) { BtnNajitTrasuClick(sender); };
     BtnZmenit->OnClick = [this](vcl::TObject* sender) { BtnZmenitClick(sender); };
     BtnKrok->OnClick = [this](vcl::TObject* sender) { BtnKrokClick(sender); };
+    connect(MnuNejkratsiTrasa, &QAction::triggered, this,
+            [this] { vcl::Dispatch([this](vcl::TObject* sender) { MnuNejkratsiTrasaClick(sender); }, SGMapa); });
+    connect(MnuJizdniZaznam, &QAction::triggered, this,
+            [this] { vcl::Dispatch([this](vcl::TObject* sender) { MnuJizdniZaznamClick(sender); }, SGMapa); });
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::EdtMapaChange(vcl::TObject*)
 {
@@ -215,11 +243,13 @@ void TForm1::BtnNacistClick(vcl::TObject*)
     BtnNajitTrasu->SetEnabled(false);
     const BusyCursor busy;
     MemoMapa->Lines().LoadFromFile(EdtMapa->Text());
-    if (map::LoadMapIntoGrid(MemoMapa->Lines(), SGMapa->Grid())) {
+    const bool passed = map::LoadMapIntoGrid(MemoMapa->Lines(), SGMapa->Grid());
+    if (passed) {
         BtnNajitTrasu->SetEnabled(true);
         // A new map shows no vehicle until its start is found or the vehicle moves on it.
         SGMapa->SetVehicleCell(std::nullopt);
     }
+    Overlay->MapLoaded(passed);
 }
 
 void TForm1::BtnNajitTrasuClick(vcl::TObject*)
@@ -228,6 +258,7 @@ void TForm1::BtnNajitTrasuClick(vcl::TObject*)
         LblX->SetCaption(QString::number(car::Car.CarX));
         LblY->SetCaption(QString::number(car::Car.CarY));
         ShowVehicle(*SGMapa);
+        Overlay->StartLocated();
     }
 }
 
@@ -245,8 +276,21 @@ void TForm1::BtnKrokClick(vcl::TObject*)
     const car::StepOutcome outcome = car::Step(car::Car, SGMapa->Grid(), MemoVystup->Lines());
     if (outcome == car::StepOutcome::Moved || outcome == car::StepOutcome::Goal)
         ShowVehicle(*SGMapa);
+    Overlay->StepTaken(outcome);
     if (const char* status = car::StatusText(outcome))
         LblCil->SetCaption(QString::fromUtf8(status));
     if (outcome == car::StepOutcome::Goal)
         car::SaveDriveLog(MemoVystup->Lines());
+}
+
+void TForm1::MnuNejkratsiTrasaClick(vcl::TObject*)
+{
+    Overlay->ShowShortestRoute();
+}
+
+void TForm1::MnuJizdniZaznamClick(vcl::TObject*)
+{
+    const QString path = app::AskForDriveLog(this);
+    if (!path.isEmpty())
+        Overlay->ShowDriveLog(path);
 }

@@ -410,6 +410,7 @@ int Plan(const PlanArgs& args)
             text = "Mapa nemá start (S).";
             break;
         case route::PlanOutcome::OverBudget:
+        case route::PlanOutcome::Cancelled: // never asked for here
             text = "Hledání by překročilo paměťový limit " + SizeText(args.memoryBudget) +
                    "; nejkratší trasa není prokázána, proto žádnou nevypisuji. Zvyšte limit volbou --memory.";
             break;
