@@ -58,6 +58,14 @@ void ColourMapCells(vcl::TStringGrid& grid)
     grid.SetVehicleOutlineColor(QColor(0x00, 0x00, 0x00));
 }
 
+// Small glyphs drawn without smoothing, pixel for pixel in their own colour: smoothed, the map's dots
+// and the legend's thin strokes come out lighter than their colour, far below the contrast it has.
+QFont InOwnColours(QFont font)
+{
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
 // Outlines the vehicle's cell and keeps it in view; a car state off the map shows no outline.
 void ShowVehicle(vcl::TStringGrid& grid)
 {
@@ -131,7 +139,7 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     LblCil->SetAccessibleName(QStringLiteral("Stav"));
 
     SGMapa = Create<vcl::TStringGrid>(this, "SGMapa", 0, 0, 1001, 969);
-    SGMapa->SetFont(vcl::FontOf(SansSerif, -8));
+    SGMapa->SetFont(InOwnColours(vcl::FontOf(SansSerif, -8)));
     // Where the window must shrink to fit a small screen, the map's area gives up the room.
     SetShrinkingControl(SGMapa);
     SGMapa->Grid().SetColCount(255);
@@ -156,7 +164,7 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
         MemoLegenda->Lines().Add(line);
     MemoLegenda->SetEnabled(false);
     MemoLegenda->SetColor(vcl::ColorOf(vcl::TSystemColor::Light3D));
-    MemoLegenda->SetFont(vcl::FontOf(Monospace, -11));
+    MemoLegenda->SetFont(InOwnColours(vcl::FontOf(Monospace, -11)));
     MemoLegenda->SetAccessibleName(Legend.first());
 
     MemoMapa = Create<vcl::TMemo>(this, "MemoMapa", 1184, 8, 41, 17);
