@@ -71,7 +71,8 @@ QString PlanText(const route::PlanResult& r, const QString& where, bool hasGoal)
 {
     switch (r.outcome) {
     case route::PlanOutcome::Route:
-        return QStringLiteral("Nejkratší trasa %1: %2; kratší neexistuje.").arg(where, LinesText(r.lines, r.moves, r.stops));
+        return QStringLiteral("Nejkratší trasa %1: %2; kratší neexistuje.")
+            .arg(where, LinesText(r.lines, r.moves, r.stops));
     case route::PlanOutcome::NoRoute:
         return hasGoal ? QStringLiteral("Žádná trasa nevede %1 do cíle.").arg(where)
                        : QStringLiteral("Mapa nemá cíl (C).");
@@ -192,7 +193,7 @@ void RouteOverlay::StepTaken(car::StepOutcome outcome)
     if (outcome == car::StepOutcome::Stopped) {
         if (drive_.stops.empty() || drive_.stops.back() != cell)
             drive_.stops.push_back(cell);
-        grid_.viewport()->update(vcl::SegmentArea(grid_, cell, cell));
+        grid_.viewport()->update(vcl::MarkerArea(grid_, cell));
         return;
     }
     const QPoint from = drive_.cells.back();
@@ -211,7 +212,8 @@ void RouteOverlay::ShowShortestRoute()
     jobs_.push_back(job);
     job->worker = std::thread([this, job] {
         RunPlan(*job);
-        QMetaObject::invokeMethod(this, [this, job] { PlanEnded(job); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, job] { PlanEnded(job); }, Qt::QueuedConnection);
     });
     grid_.viewport()->setCursor(Qt::BusyCursor);
     progress_.start(ProgressDelayMs);

@@ -45,6 +45,19 @@ QRect AreaAround(QPointF a, QPointF b, int reach)
     return box.toAlignedRect().adjusted(-reach, -reach, reach, reach);
 }
 
+// The cells (x column, y row) under `area` grown by `reach` pixels, one more each way.
+QRect CellsAround(const TStringGrid& grid, const QRect& area, int reach)
+{
+    const int pitchX = std::max(1, grid.CellRect(1, 0).x() - grid.CellRect(0, 0).x());
+    const int pitchY = std::max(1, grid.CellRect(0, 1).y() - grid.CellRect(0, 0).y());
+    const QRect grown = area.adjusted(-reach, -reach, reach, reach);
+    auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    return QRect(
+        QPoint(grid.LeftCol() + floorDiv(grown.left(), pitchX) - 1, grid.TopRow() + floorDiv(grown.top(), pitchY) - 1),
+        QPoint(grid.LeftCol() + floorDiv(grown.right(), pitchX) + 1,
+               grid.TopRow() + floorDiv(grown.bottom(), pitchY) + 1));
+}
+
 QPen Stroke(const QColor& color, qreal width)
 {
     return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -113,16 +126,24 @@ void PaintWay(QPainter& painter, const TStringGrid& grid, const OverlayWay& way,
     const int cellSize = CellSizeOf(grid);
     const qreal width = WayPenWidth(cellSize);
     const int reach = ReachOf(grid);
-    painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // The cells whose segments may reach into the area, so that most segments are passed over with a
+    // few comparisons: a long drive has many.
+    const QRect nearCells = CellsAround(grid, area, reach);
     qreal travelled = 0;
-    QPointF from = CentreOf(grid, way.cells.front());
     for (std::size_t i = 1; i < way.cells.size(); ++i) {
-        const QPointF to = CentreOf(grid, way.cells[i]);
-        if (AreaAround(from, to, reach).intersects(area))
+        const QPoint a = way.cells[i - 1];
+        const QPoint b = way.cells[i];
+        const bool near = std::max(a.x(), b.x()) >= nearCells.left() && std::min(a.x(), b.x()) <= nearCells.right() &&
+                          std::max(a.y(), b.y()) >= nearCells.top() && std::min(a.y(), b.y()) <= nearCells.bottom();
+        // A landing on the cell it came from (a goal, driven on at rest) draws nothing new.
+        if (!near && !way.dashed)
+            continue;
+        const QPointF from = CentreOf(grid, a);
+        const QPointF to = CentreOf(grid, b);
+        if (near && a != b && AreaAround(from, to, reach).intersects(area))
             PaintSegment(painter, from, to, way, width, travelled);
         travelled += std::hypot(to.x() - from.x(), to.y() - from.y());
-        from = to;
     }
     const QRect near = area.adjusted(-reach, -reach, reach, reach);
     if (way.landingDots) {
@@ -142,12 +163,19 @@ void PaintWay(QPainter& painter, const TStringGrid& grid, const OverlayWay& way,
         if (near.contains(centre.toPoint()))
             PaintCross(painter, centre, cellSize * 0.42, width * 1.2);
     }
-    painter.restore();
 }
 
 QRect SegmentArea(const TStringGrid& grid, QPoint from, QPoint to)
 {
-    return AreaAround(CentreOf(grid, from), CentreOf(grid, to), ReachOf(grid));
+    // Half the pen, its casing and a pixel of smoothing.
+    const int reach = static_cast<int>(std::ceil(WayPenWidth(CellSizeOf(grid)) / 2)) + 2;
+    return AreaAround(CentreOf(grid, from), CentreOf(grid, to), reach);
+}
+
+QRect MarkerArea(const TStringGrid& grid, QPoint cell)
+{
+    const QPointF centre = CentreOf(grid, cell);
+    return AreaAround(centre, centre, ReachOf(grid));
 }
 
 QRect CaptionArea(const TStringGrid& grid, const QString& text, const QFont& font)
@@ -165,8 +193,8 @@ QRect CaptionArea(const TStringGrid& grid, const QString& text, const QFont& fon
     };
     // The first corner that covers no cell of the map; the bottom right one where every corner does.
     const map::Grid& cells = grid.Grid();
-    const QRect map = QRect(grid.CellRect(0, 0).topLeft(),
-                            grid.CellRect(cells.ColCount() - 1, cells.RowCount() - 1).bottomRight());
+    const QRect map =
+        QRect(grid.CellRect(0, 0).topLeft(), grid.CellRect(cells.ColCount() - 1, cells.RowCount() - 1).bottomRight());
     for (const QRect& corner : corners) {
         if (!corner.intersects(map))
             return corner;
@@ -186,8 +214,8 @@ void PaintCaption(QPainter& painter, const TStringGrid& grid, const QString& tex
     painter.drawRect(box.adjusted(0, 0, -1, -1));
     painter.setFont(font);
     painter.setPen(CaptionText);
-    painter.drawText(box.adjusted(CaptionPadding, CaptionPadding, -CaptionPadding, -CaptionPadding),
-                     Qt::TextWordWrap, text);
+    painter.drawText(box.adjusted(CaptionPadding, CaptionPadding, -CaptionPadding, -CaptionPadding), Qt::TextWordWrap,
+                     text);
     painter.restore();
 }
 

@@ -33,9 +33,11 @@ qreal WayPenWidth(int cellSize);
 // so that any part repainted alone matches the whole.
 void PaintWay(QPainter& painter, const TStringGrid& grid, const OverlayWay& way, const QRect& area);
 
-// Viewport pixels that the segment from cell `from` to cell `to`, with the markers at both ends, may
-// touch: what to repaint when a way grows by that segment.
+// Viewport pixels that the segment from cell `from` to cell `to` may touch: what to repaint when a way
+// grows by that segment. The markers on its cells reach further: MarkerArea.
 QRect SegmentArea(const TStringGrid& grid, QPoint from, QPoint to);
+// Viewport pixels that a marker on `cell` (a stop, a fault, a landing's dot) may touch.
+QRect MarkerArea(const TStringGrid& grid, QPoint cell);
 
 // A caption in a corner of the viewport, on a box of its own: the first of bottom right, top right,
 // bottom left and top left that covers no cell, else bottom right. Empty `text`: none.
