@@ -184,8 +184,8 @@ std::string LogCheckText(const route::LogCheckResult& result)
 {
     if (result.Valid())
         return "Záznam je platný: trasobot je v cíli na řádku " + std::to_string(*result.goalAtLine) +
-               ".\nŘádků: " + std::to_string(result.lines) + " (tahů " + std::to_string(result.moves) +
-               ", zastavení " + std::to_string(result.stops) + ")";
+               ".\nŘádků: " + std::to_string(result.lines) + " (tahů " + std::to_string(result.moves) + ", zastavení " +
+               std::to_string(result.stops) + ")";
     std::string text = "Záznam není platný. " + FaultText(result) + "\nTahů: " + std::to_string(result.moves) +
                        ", zastavení: " + std::to_string(result.stops);
     if (result.goalAtLine)

@@ -97,8 +97,8 @@ void ContrastTest::EveryLegendGlyphIsReadable()
         const QRect after = legend.cursorRect(at);
         if (after.top() != before.top())
             continue; // the glyph ends a wrapped line: its right edge is not known here
-        const QRect glyph = QRect(QPoint(before.left(), before.top()), QPoint(after.left(), before.bottom()))
-                                .intersected(image.rect());
+        const QRect glyph =
+            QRect(QPoint(before.left(), before.top()), QPoint(after.left(), before.bottom())).intersected(image.rect());
         const double contrast = StrokeContrast(image, glyph, field);
         QVERIFY2(contrast >= Required, qPrintable(Report(QStringLiteral("„%1“ at %2").arg(text[i]).arg(i), contrast)));
         ++glyphs;
