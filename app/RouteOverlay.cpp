@@ -5,7 +5,6 @@
 #include <string>
 #include <thread>
 
-#include <QAccessible>
 #include <QFile>
 #include <QPainter>
 
@@ -305,10 +304,8 @@ void RouteOverlay::SetCaption(const QString& caption)
     grid_.viewport()->update(CaptionArea());
     caption_ = caption;
     grid_.viewport()->update(CaptionArea());
-    // What a screen reader says of the map; told as it changes, so that it is spoken.
+    // What a screen reader says of the map; Qt tells it of the change, so that it is spoken.
     grid_.setAccessibleDescription(caption_);
-    QAccessibleEvent changed(&grid_, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
 }
 
 void RouteOverlay::PaintOverCells(QPainter& painter, const vcl::TStringGrid& grid, const QRect& area)
