@@ -122,6 +122,32 @@ std::string FaultText(const route::LogCheckResult& result)
     return {};
 }
 
+// "1 tah", "3 tahy", "17 tahů".
+std::string Plural(std::size_t count, const char* one, const char* twoToFour, const char* many)
+{
+    const char* word = count == 1 ? one : count >= 2 && count <= 4 ? twoToFour : many;
+    return std::to_string(count) + " " + word;
+}
+
+// The verdict in one sentence. A drive may go on past a goal, as the window's does: the log then ends at
+// a later goal, and the first arrival is named too.
+std::string VerdictText(const route::LogCheckResult& result)
+{
+    if (!result.Valid())
+        return "Záznam není platný. " + FaultText(result);
+    const std::size_t first = result.goalAtLine.value_or(result.lines);
+    std::string text = "Záznam je platný: trasobot je v cíli na řádku " + std::to_string(result.lines);
+    if (first != result.lines)
+        text += "; poprvé byl v cíli na řádku " + std::to_string(first);
+    return text + ".";
+}
+
+std::string CountsText(const route::LogCheckResult& result)
+{
+    return Plural(result.lines, "řádek", "řádky", "řádků") + " (" + Plural(result.moves, "tah", "tahy", "tahů") + ", " +
+           Plural(result.stops, "zastavení", "zastavení", "zastavení") + ")";
+}
+
 } // namespace
 
 Way WayOfRoute(const route::Track& track, map::MapPoint position, map::MapPoint velocity,
@@ -182,13 +208,8 @@ Way WayOfLog(const route::Track& track, files::ByteSource& log, const route::Log
 
 std::string LogCheckText(const route::LogCheckResult& result)
 {
-    if (result.Valid())
-        return "Záznam je platný: trasobot je v cíli na řádku " + std::to_string(*result.goalAtLine) +
-               ".\nŘádků: " + std::to_string(result.lines) + " (tahů " + std::to_string(result.moves) + ", zastavení " +
-               std::to_string(result.stops) + ")";
-    std::string text = "Záznam není platný. " + FaultText(result) + "\nTahů: " + std::to_string(result.moves) +
-                       ", zastavení: " + std::to_string(result.stops);
-    if (result.goalAtLine)
+    std::string text = VerdictText(result) + "\n" + (result.Valid() ? "Jízda: " : "Přehráno: ") + CountsText(result);
+    if (!result.Valid() && result.goalAtLine)
         text += "\nCíle dosáhl už na řádku " + std::to_string(*result.goalAtLine) + ".";
     return text;
 }

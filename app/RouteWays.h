@@ -30,7 +30,8 @@ Way WayOfRoute(const route::Track& track, map::MapPoint position, map::MapPoint 
 // where the vehicle stands when that cell is off the map or the line is no acceleration.
 Way WayOfLog(const route::Track& track, files::ByteSource& log, const route::LogCheckResult& result);
 
-// What `trasobot-cli check` says of a log, in its words: the verdict and the count of lines.
+// What `trasobot-cli check` says of a log, in its words: the verdict, the lines replayed, and where a
+// log that breaks after a goal first reached it.
 std::string LogCheckText(const route::LogCheckResult& result);
 
 } // namespace app

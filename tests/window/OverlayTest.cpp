@@ -341,7 +341,7 @@ void OverlayTest::DriveLogFromTheMenuMarksTheBrokenLine()
     QCOMPARE(way.fault, std::optional<QPoint>(QPoint(11, 1)));
     QCOMPARE(form_->Overlay->Caption(),
              QStringLiteral("Záznam není platný. Řádek 4 „1,0“ přistává na zakázaném políčku (X).\n"
-                            "Tahů: 3, zastavení: 0"));
+                            "Přehráno: 4 řádky (3 tahy, 0 zastavení)"));
     QCOMPARE(form_->SGMapa->accessibleDescription(), form_->Overlay->Caption());
     // The fault's cross is drawn over its cell.
     const QImage frame = Frame(*form_);

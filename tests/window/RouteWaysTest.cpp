@@ -138,14 +138,16 @@ TEST(LogCheckText, SaysWhatTheCheckSays)
         std::string text;
     } cases[] = {
         {"1,1\r\n1,-1\r\n1,0\r\n1,-1\r\n",
-         "Záznam je platný: trasobot je v cíli na řádku 4.\nŘádků: 4 (tahů 4, zastavení 0)"},
-        {"1,1\r\n\x1b[2J\r\n",
-         "Záznam není platný. Řádek 2 „\\x1B[2J“ není zrychlení ve tvaru „ax,ay“.\nTahů: 1, zastavení: 0"},
-        {"-1,0\r\n", "Záznam není platný. Řádek 1 „-1,0“ přistává na zakázaném políčku (X).\nTahů: 0, zastavení: 0"},
-        {"", "Záznam není platný. Záznam je prázdný: trasobot nedojel do cíle.\nTahů: 0, zastavení: 0"},
-        {"1,1\r\n1,-1\r\n1,0\r\n1,-1\r\n-1,0\r\n",
-         "Záznam není platný. Řádek 5 „-1,0“ vyjíždí mimo mapu.\nTahů: 4, zastavení: 0\nCíle dosáhl už na řádku 4."},
-        {"1,1\r\n", "Záznam není platný. Záznam končí před cílem, po řádku 1.\nTahů: 1, zastavení: 0"},
+         "Záznam je platný: trasobot je v cíli na řádku 4.\nJízda: 4 řádky (4 tahy, 0 zastavení)"},
+        {"1,1\r\n\x1b[2J\r\n", "Záznam není platný. Řádek 2 „\\x1B[2J“ není zrychlení ve tvaru „ax,ay“.\nPřehráno: 2 "
+                               "řádky (1 tah, 0 zastavení)"},
+        {"-1,0\r\n", "Záznam není platný. Řádek 1 „-1,0“ přistává na zakázaném políčku (X).\nPřehráno: 1 řádek (0 "
+                     "tahů, 0 zastavení)"},
+        {"",
+         "Záznam není platný. Záznam je prázdný: trasobot nedojel do cíle.\nPřehráno: 0 řádků (0 tahů, 0 zastavení)"},
+        {"1,1\r\n1,-1\r\n1,0\r\n1,-1\r\n-1,0\r\n", "Záznam není platný. Řádek 5 „-1,0“ vyjíždí mimo mapu.\nPřehráno: 5 "
+                                                   "řádků (4 tahy, 0 zastavení)\nCíle dosáhl už na řádku 4."},
+        {"1,1\r\n", "Záznam není platný. Záznam končí před cílem, po řádku 1.\nPřehráno: 1 řádek (1 tah, 0 zastavení)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(app::LogCheckText(route::CheckLog(track, c.log)), c.text) << c.log;
