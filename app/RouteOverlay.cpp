@@ -47,9 +47,22 @@ QString Number(long long n)
     return QString::number(n);
 }
 
+// "1 řádek", "3 řádky", "17 řádků".
+QString Plural(long long count, const char* one, const char* twoToFour, const char* many)
+{
+    const char* word = count == 1 ? one : count >= 2 && count <= 4 ? twoToFour : many;
+    return Number(count) + QLatin1Char(' ') + QString::fromUtf8(word);
+}
+
+QString Lines(long long lines)
+{
+    return Plural(lines, "řádek", "řádky", "řádků");
+}
+
 QString LinesText(int lines, int moves, int stops)
 {
-    return QStringLiteral("řádků %1 (tahů %2, zastavení %3)").arg(Number(lines), Number(moves), Number(stops));
+    return QStringLiteral("%1 (%2, %3)")
+        .arg(Lines(lines), Plural(moves, "tah", "tahy", "tahů"), Plural(stops, "zastavení", "zastavení", "zastavení"));
 }
 
 QString BudgetText(route::Budget budget)
@@ -79,12 +92,11 @@ QString PlanText(const route::PlanResult& r, const QString& where, bool hasGoal)
         return QStringLiteral("Mapa nemá start (S).");
     case route::PlanOutcome::OverBudget:
         if (r.lines > 0)
-            return QStringLiteral("Nejlepší nalezená trasa %1: %2; nejkratší má %3 až %4 řádků, hledání "
-                                  "překročilo %5.")
-                .arg(where, LinesText(r.lines, r.moves, r.stops), Number(r.lowerBound), Number(r.lines),
+            return QStringLiteral("Nejlepší nalezená trasa %1: %2; nejkratší má %3 až %4, hledání překročilo %5.")
+                .arg(where, LinesText(r.lines, r.moves, r.stops), Number(r.lowerBound), Lines(r.lines),
                      BudgetText(r.exceeded));
-        return QStringLiteral("Trasa nenalezena, hledání překročilo %1; každá trasa %2 má nejméně %3 řádků.")
-            .arg(BudgetText(r.exceeded), where, Number(r.lowerBound));
+        return QStringLiteral("Trasa nenalezena, hledání překročilo %1; každá trasa %2 má nejméně %3.")
+            .arg(BudgetText(r.exceeded), where, Lines(r.lowerBound));
     case route::PlanOutcome::Cancelled:
         break;
     }
@@ -239,10 +251,10 @@ void RouteOverlay::ShowProgress()
     if (!planning_)
         return;
     progress_.setInterval(ProgressIntervalMs);
-    QString text = QStringLiteral("Hledám nejkratší trasu… stavů prohledáno %1, každá trasa má nejméně %2 řádků")
-                       .arg(Number(static_cast<long long>(planning_->settled.load())), Number(planning_->bound.load()));
+    QString text = QStringLiteral("Hledám nejkratší trasu… prohledáno stavů: %1, každá trasa má nejméně %2")
+                       .arg(Number(static_cast<long long>(planning_->settled.load())), Lines(planning_->bound.load()));
     if (const int best = planning_->bestLines.load(); best > 0)
-        text += QStringLiteral(", nejlepší nalezená %1").arg(Number(best));
+        text += QStringLiteral(", nejlepší nalezená %1").arg(Lines(best));
     SetCaption(text + QStringLiteral(". Esc hledání přeruší."));
 }
 

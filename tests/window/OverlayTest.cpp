@@ -105,6 +105,8 @@ private slots:
     void DriveLineJoinsTheLandingsAndChangesNothingElse();
     void DriveLineStartsAnewWithTheStartAndWithALoad();
     void ShortestRouteStartsWhereTheVehicleStands();
+    void EveryOutcomeOfAPlanIsCaptioned_data();
+    void EveryOutcomeOfAPlanIsCaptioned();
     void WindowAnswersWhilePlanningAndACancelledPlanDrawsNothing_data();
     void WindowAnswersWhilePlanningAndACancelledPlanDrawsNothing();
     void DriveLogFromTheMenuMarksTheBrokenLine();
@@ -231,8 +233,8 @@ void OverlayTest::ShortestRouteStartsWhereTheVehicleStands()
     QCOMPARE(route.cells.front(), QPoint(2, 1)); // where the first step landed
     QCOMPARE(route.cells.back(), QPoint(11, 2)); // the goal
     const QString caption = form_->Overlay->Caption();
-    QVERIFY2(caption.startsWith(QStringLiteral("Nejkratší trasa odsud: řádků ")), qPrintable(caption));
-    QVERIFY2(caption.endsWith(QStringLiteral("kratší neexistuje.")), qPrintable(caption));
+    // From where the first step landed the worked example's goal is three moves away.
+    QCOMPARE(caption, QStringLiteral("Nejkratší trasa odsud: 3 řádky (3 tahy, 0 zastavení); kratší neexistuje."));
     QCOMPARE(form_->SGMapa->accessibleDescription(), caption);
     QVERIFY(ShownBy(*form_) == before);
     QVERIFY(!QFile::exists(folder_.filePath("vystup.txt")));
@@ -245,6 +247,56 @@ void OverlayTest::ShortestRouteStartsWhereTheVehicleStands()
     QVERIFY(form_->Overlay->ShownWay().cells.empty());
     QVERIFY(form_->Overlay->Caption().isEmpty());
     QVERIFY(form_->SGMapa->accessibleDescription().isEmpty());
+}
+
+void OverlayTest::EveryOutcomeOfAPlanIsCaptioned_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<bool>("withRoute");
+    QTest::addColumn<QString>("caption");
+    auto row = [](const char* name, route::PlanOutcome outcome, route::Budget budget, bool withRoute,
+                  const char* caption) {
+        QTest::newRow(name) << static_cast<int>(outcome) << static_cast<int>(budget) << withRoute
+                            << QString::fromUtf8(caption);
+    };
+    row("proven", route::PlanOutcome::Route, route::Budget::None, true,
+        "Nejkratší trasa ze startu: 4 řádky (4 tahy, 0 zastavení); kratší neexistuje.");
+    row("bounds after the time", route::PlanOutcome::OverBudget, route::Budget::Time, true,
+        "Nejlepší nalezená trasa ze startu: 4 řádky (4 tahy, 0 zastavení); nejkratší má 2 až 4 řádky, hledání "
+        "překročilo časový limit.");
+    row("no route within the memory", route::PlanOutcome::OverBudget, route::Budget::Memory, false,
+        "Trasa nenalezena, hledání překročilo paměťový limit; každá trasa ze startu má nejméně 2 řádky.");
+    row("no route", route::PlanOutcome::NoRoute, route::Budget::None, false, "Žádná trasa nevede ze startu do cíle.");
+    row("no start", route::PlanOutcome::NoStart, route::Budget::None, false, "Mapa nemá start (S).");
+}
+
+void OverlayTest::EveryOutcomeOfAPlanIsCaptioned()
+{
+    QFETCH(int, outcome);
+    QFETCH(int, budget);
+    QFETCH(bool, withRoute);
+    QFETCH(QString, caption);
+    // Before "Najít trasu" the plan starts on the start at rest.
+    Load(WriteFile(folder_, "mapa.txt", WorkedExample));
+    form_->Overlay->SetPlanner([=](const route::Track&, const route::PlanOptions& options) {
+        route::PlanResult result;
+        result.outcome = static_cast<route::PlanOutcome>(outcome);
+        result.exceeded = static_cast<route::Budget>(budget);
+        result.lowerBound = 2;
+        if (withRoute) {
+            result.route = {{1, 1}, {1, -1}, {1, 0}, {1, -1}};
+            result.lines = result.moves = 4;
+        }
+        if (options.from)
+            result.outcome = route::PlanOutcome::Cancelled; // not what was asked for: nothing is drawn
+        return result;
+    });
+    QTest::keyClick(form_, Qt::Key_T, Qt::ControlModifier);
+    QTRY_VERIFY(!form_->Overlay->Planning());
+    QCOMPARE(form_->Overlay->Caption(), caption);
+    const std::vector<QPoint> route = {{1, 2}, {2, 1}, {4, 1}, {7, 1}, {11, 2}};
+    QCOMPARE(form_->Overlay->ShownWay().cells, withRoute ? route : std::vector<QPoint>{});
 }
 
 void OverlayTest::WindowAnswersWhilePlanningAndACancelledPlanDrawsNothing_data()
