@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include "WindowSupport.h"
@@ -64,9 +66,16 @@ QPoint CellCentre(const TForm1& form, QPoint cell)
     return form.SGMapa->CellRect(cell.x(), cell.y()).center();
 }
 
+// The map as the platform holds it after the repaints so far: not a fresh paint of the widget, so that
+// what a partial repaint or a scroll left shows.
 QImage Frame(const TForm1& form)
 {
-    return form.SGMapa->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QWidget* viewport = form.SGMapa->viewport();
+    const QImage window = form.screen()->grabWindow(form.winId()).toImage();
+    return window.copy(QRect(viewport->mapTo(&form, QPoint(0, 0)), viewport->size()))
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // Whether `pixel` is near `colour`, allowing for anti-aliasing.
@@ -104,6 +113,8 @@ private slots:
 
     void DriveLineJoinsTheLandingsAndChangesNothingElse();
     void DriveLineStartsAnewWithTheStartAndWithALoad();
+    void DriveLineRingsAStopOnce();
+    void CaptionStaysInItsCornerWhileTheMapScrolls();
     void ShortestRouteStartsWhereTheVehicleStands();
     void EveryOutcomeOfAPlanIsCaptioned_data();
     void EveryOutcomeOfAPlanIsCaptioned();
@@ -216,6 +227,48 @@ void OverlayTest::DriveLineStartsAnewWithTheStartAndWithALoad()
     Steps(1);
     Load(WriteFile(folder_, "spatna.txt", "XX\r\nX\r\n"));
     QCOMPARE(form_->Overlay->DriveWay().cells.size(), std::size_t{2});
+}
+
+void OverlayTest::DriveLineRingsAStopOnce()
+{
+    // One move right, then boxed in: the collision predictor stops the vehicle on every click.
+    Load(WriteFile(folder_, "mapa.txt", "XXXXX\r\nXS.XX\r\nXXXXX\r\n"));
+    QTest::mouseClick(form_->BtnNajitTrasu, Qt::LeftButton);
+    const QImage before = Frame(*form_);
+    Steps(3);
+    QCOMPARE(form_->Overlay->DriveWay().cells, (std::vector<QPoint>{{1, 1}, {2, 1}}));
+    QCOMPARE(form_->Overlay->DriveWay().stops, std::vector<QPoint>{QPoint(2, 1)});
+    // The ring lies inside the stop's cell, round its centre, which it leaves free.
+    const QImage after = Frame(*form_);
+    const QRect cell = form_->SGMapa->CellRect(2, 1);
+    const QPoint onRing = cell.center() + QPoint(static_cast<int>(cell.width() * 0.36), 0);
+    QVERIFY(Near(after.pixel(onRing), form_->Overlay->DriveWay().color, 96));
+    QVERIFY(!Near(before.pixel(onRing), form_->Overlay->DriveWay().color, 96));
+}
+
+void OverlayTest::CaptionStaysInItsCornerWhileTheMapScrolls()
+{
+    // A map larger than the view, so that every corner covers cells and the caption takes the bottom right.
+    QByteArray large;
+    for (int row = 0; row < 200; ++row)
+        large += QByteArray(400, row % 2 ? 'X' : '.') + "\r\n";
+    large[0] = 'S';
+    Load(WriteFile(folder_, "velka.txt", large));
+    const QString log = WriteFile(folder_, "jizda.txt", "1,0\r\n");
+    form_->Overlay->ShowDriveLog(log);
+    QVERIFY(!form_->Overlay->Caption().isEmpty());
+    const QRect view = form_->SGMapa->viewport()->rect();
+    const QImage before = Frame(*form_);
+    // By one column and one row: the pixels in view could move, and the caption with them.
+    form_->SGMapa->horizontalScrollBar()->setValue(1);
+    form_->SGMapa->verticalScrollBar()->setValue(1);
+    const QImage after = Frame(*form_);
+    // The caption's box in the bottom right corner is painted alike before and after.
+    const QRect corner(view.right() - 40, view.bottom() - 20, 30, 12);
+    QCOMPARE(after.copy(corner), before.copy(corner));
+    // And it is there, not the cells beneath it.
+    form_->SGMapa->RemoveOverlay(form_->Overlay.get());
+    QVERIFY(Frame(*form_).copy(corner) != after.copy(corner));
 }
 
 void OverlayTest::ShortestRouteStartsWhereTheVehicleStands()
