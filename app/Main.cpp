@@ -2,12 +2,16 @@
 
 #include <array>
 
+#include <QAction>
 #include <QApplication>
 #include <QColor>
 #include <QCursor>
 #include <QPoint>
+#include <QShortcut>
 #include <QString>
 
+#include "app/MapMenu.h"
+#include "app/RouteOverlay.h"
 #include "car/CarState.h"
 #include "car/DriveLog.h"
 #include "car/StartLocator.h"
@@ -78,6 +82,14 @@ void ColourMapCells(vcl::TStringGrid& grid)
     grid.SetVehicleOutlineColor(QColor(0x00, 0x00, 0x00));
 }
 
+// Small glyphs drawn without smoothing, pixel for pixel in their own colour: smoothed, the map's dots
+// and the legend's thin strokes come out lighter than their colour, far below the contrast it has.
+QFont InOwnColours(QFont font)
+{
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
 // Outlines the vehicle's cell and keeps it in view; a car state off the map shows no outline.
 void ShowVehicle(vcl::TStringGrid& grid)
 {
@@ -107,6 +119,17 @@ Control* Create(TForm1* form, const char* name, int left, int top, int width, in
     control->setObjectName(QLatin1String(name));
     control->SetBounds(left, top, width, height);
     return control;
+}
+
+// An item of the map's menu, its shortcut working anywhere in the window.
+QAction* CreateAction(TForm1* form, const char* name, const char* text, QKeySequence shortcut)
+{
+    auto* action = new QAction(QString::fromUtf8(text), form);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    form->addAction(action);
+    return action;
 }
 
 } // namespace
@@ -144,7 +167,7 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     LblY->SetHeading(Label3);
 
     SGMapa = Create<vcl::TStringGrid>(this, "SGMapa", 0, 0, 1001, 969);
-    SGMapa->SetFont(vcl::FontOf(SansSerif, -8));
+    SGMapa->SetFont(InOwnColours(vcl::FontOf(SansSerif, -8)));
     // Where the window must shrink to fit a small screen, the map's area gives up the room.
     SetShrinkingControl(SGMapa);
     SGMapa->Grid().SetColCount(255);
@@ -169,7 +192,7 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
         MemoLegenda->Lines().Add(line);
     MemoLegenda->SetEnabled(false);
     MemoLegenda->SetColor(vcl::ColorOf(vcl::TSystemColor::Light3D));
-    MemoLegenda->SetFont(vcl::FontOf(Monospace, -11));
+    MemoLegenda->SetFont(InOwnColours(vcl::FontOf(Monospace, -11)));
     MemoLegenda->SetAccessibleName(LegendHeading);
 
     MemoMapa = Create<vcl::TMemo>(this, "MemoMapa", 1184, 8, 41, 17);
@@ -216,6 +239,13 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     QWidget::setTabOrder(MemoVystup, BtnKrok);
     SGMapa->setFocus();
 
+    Overlay = std::make_unique<app::RouteOverlay>(*SGMapa, font());
+    MnuNejkratsiTrasa = CreateAction(this, "MnuNejkratsiTrasa", "Ukázat nejkratší trasu", Qt::CTRL | Qt::Key_T);
+    MnuJizdniZaznam = CreateAction(this, "MnuJizdniZaznam", "Ukázat jízdní záznam...", Qt::CTRL | Qt::Key_J);
+    new app::MapMenu(*SGMapa, {MnuNejkratsiTrasa, MnuJizdniZaznam});
+    auto* cancelPlan = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancelPlan, &QShortcut::activated, this, [this] { Overlay->CancelPlanning(); });
+
     // Attached after the design text is in place, so that setting it ran no handler.
     EdtMapa->OnChange = [this](vcl::TObject* sender) { EdtMapaChange(sender); };
     // Enter in the path field loads it, as a click on "Načíst" does (and only while that is enabled).
@@ -225,7 +255,13 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent)
     BtnNajitTrasu->OnClick = [this](vcl::TObject* sender) { BtnNajitTrasuClick(sender); };
     BtnZmenit->OnClick = [this](vcl::TObject* sender) { BtnZmenitClick(sender); };
     BtnKrok->OnClick = [this](vcl::TObject* sender) { BtnKrokClick(sender); };
+    connect(MnuNejkratsiTrasa, &QAction::triggered, this,
+            [this] { vcl::Dispatch([this](vcl::TObject* sender) { MnuNejkratsiTrasaClick(sender); }, SGMapa); });
+    connect(MnuJizdniZaznam, &QAction::triggered, this,
+            [this] { vcl::Dispatch([this](vcl::TObject* sender) { MnuJizdniZaznamClick(sender); }, SGMapa); });
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::EdtMapaChange(vcl::TObject*)
 {
@@ -243,11 +279,13 @@ void TForm1::BtnNacistClick(vcl::TObject*)
     BtnNajitTrasu->SetEnabled(false);
     const BusyCursor busy;
     MemoMapa->Lines().LoadFromFile(EdtMapa->Text());
-    if (map::LoadMapIntoGrid(MemoMapa->Lines(), SGMapa->Grid())) {
+    const bool passed = map::LoadMapIntoGrid(MemoMapa->Lines(), SGMapa->Grid());
+    if (passed) {
         BtnNajitTrasu->SetEnabled(true);
         // A new map shows no vehicle until its start is found or the vehicle moves on it.
         SGMapa->SetVehicleCell(std::nullopt);
     }
+    Overlay->MapLoaded(passed);
 }
 
 void TForm1::BtnNajitTrasuClick(vcl::TObject*)
@@ -256,6 +294,7 @@ void TForm1::BtnNajitTrasuClick(vcl::TObject*)
         LblX->SetCaption(QString::number(car::Car.CarX));
         LblY->SetCaption(QString::number(car::Car.CarY));
         ShowVehicle(*SGMapa);
+        Overlay->StartLocated();
     }
 }
 
@@ -273,8 +312,21 @@ void TForm1::BtnKrokClick(vcl::TObject*)
     const car::StepOutcome outcome = car::Step(car::Car, SGMapa->Grid(), MemoVystup->Lines());
     if (outcome == car::StepOutcome::Moved || outcome == car::StepOutcome::Goal)
         ShowVehicle(*SGMapa);
+    Overlay->StepTaken(outcome);
     if (const char* status = car::StatusText(outcome))
         LblCil->SetCaption(QString::fromUtf8(status));
     if (outcome == car::StepOutcome::Goal)
         car::SaveDriveLog(MemoVystup->Lines());
+}
+
+void TForm1::MnuNejkratsiTrasaClick(vcl::TObject*)
+{
+    Overlay->ShowShortestRoute();
+}
+
+void TForm1::MnuJizdniZaznamClick(vcl::TObject*)
+{
+    const QString path = app::AskForDriveLog(this);
+    if (!path.isEmpty())
+        Overlay->ShowDriveLog(path);
 }

@@ -6,6 +6,7 @@ Finds the window by its caption, every control by the name a screen reader says,
 locates the start through the controls' own actions, then reads the map back from the grid's table.
 Exits 1 naming each check that failed.
 """
+import subprocess
 import sys
 import time
 
@@ -222,6 +223,31 @@ def main():
         wait_for(lambda: len(announced) >= len(track), "the announcements of the vehicle's cells")
         check(announced == track, "the vehicle's cells are announced as it moves: %r (announced %r)"
               % (track, announced))
+    check_route_caption(window, buttons)
+
+
+def check_route_caption(window, buttons):
+    """The caption of a route drawn over the map is the table's description, announced when it changes.
+    (The keys go through the X server: the bus offers no way to press a window's shortcut.)"""
+    tables = [node for node in descendants(window) if node.getRole() == pyatspi.ROLE_TABLE]
+    if not tables or "Najít trasu" not in buttons:
+        return
+    grid = tables[0]
+    described = []
+    def on_description(event):
+        if event.source is not None and event.source.getRole() == pyatspi.ROLE_TABLE:
+            described.append(event.source.description)
+    pyatspi.Registry.registerEventListener(on_description, "object:property-change:accessible-description")
+    press(buttons["Najít trasu"])
+    grid.queryComponent().grabFocus()
+    wait_for(lambda: grid.getState().contains(pyatspi.STATE_FOCUSED), "the focus on the map")
+    subprocess.run(["xdotool", "key", "ctrl+t"], check=False)
+    caption = wait_for(lambda: grid.description if grid.description.startswith("Nejkratší trasa") else None,
+                       "the route's caption")
+    check(caption is not None, "Ctrl+T in the map draws the shortest route; its caption is the map's description (%r)"
+          % grid.description)
+    check(wait_for(lambda: caption in described, "the description's announcement") is not None,
+          "the caption's change is announced (heard %r)" % described)
 
 
 main()

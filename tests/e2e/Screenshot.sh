@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes the picture of the window for the README: a map driven to its goal in a private X server.
+# Takes the picture of the window for the README in a private X server: a map driven part of the way,
+# the drive's line, and the shortest route from where the vehicle stands.
 #   Screenshot.sh <trasobot executable> <out.png>
 set -euo pipefail
 program=$(realpath "$1")
@@ -20,17 +21,14 @@ xdotool key --window "$WINDOW" ctrl+a
 xdotool type --window "$WINDOW" --delay 10 "mapy/mapa01.txt"
 Click 1132 84
 Click 1132 228
-# This map's drive reaches the goal in 26 moves.
-for _ in $(seq 26); do
+# This map's drive reaches the goal in 26 moves: stop half-way.
+for _ in $(seq 13); do
     Click 1053 348
 done
-for _ in $(seq 200); do
-    [ -s "$work/vystup.txt" ] && break
-    sleep 0.05
-done
-[ -s "$work/vystup.txt" ] || { echo "the drive did not reach the goal" >&2; exit 1; }
-# Off the buttons, so that none is drawn hovered.
+# The shortest route from here, through the map's context menu's shortcut.
+xdotool key --window "$WINDOW" ctrl+t
+# Off the buttons, so that none is drawn hovered; then time for the plan to be drawn.
 xdotool mousemove --window "$WINDOW" 1200 600
-sleep 0.5
+sleep 2
 import -window "$WINDOW" "$out"
 echo "wrote $out"
