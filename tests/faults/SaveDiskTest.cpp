@@ -93,7 +93,8 @@ public:
             ::fsync(fd);
         }
         const off_t filled = ::lseek(fd, 0, SEEK_END);
-        [[maybe_unused]] const int cut = ::ftruncate(fd, filled > static_cast<off_t>(free) ? filled - static_cast<off_t>(free) : 0);
+        [[maybe_unused]] const int cut =
+            ::ftruncate(fd, filled > static_cast<off_t>(free) ? filled - static_cast<off_t>(free) : 0);
         ::fsync(fd);
         ::close(fd);
         ::sync();

@@ -117,7 +117,9 @@ TEST_P(PlantedLinks, AreFollowedOnlyAsTheSystemWouldFollowThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PlantedLinks, testing::ValuesIn(LinkCases),
-                         [](const testing::TestParamInfo<PlantedLink>& param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<PlantedLink>& param) {
+                             return std::string(param.param.name);
+                         });
 
 namespace {
 
@@ -156,8 +158,8 @@ struct Rights {
 };
 
 const Rights KeptRights[] = {
-    {"acl_mask_and_attribute",
-     "setfacl -m u:nobody:rw-,g::r--,m::rw- F && setfattr -n user.note -v 'stara jizda' F", ""},
+    {"acl_mask_and_attribute", "setfacl -m u:nobody:rw-,g::r--,m::rw- F && setfattr -n user.note -v 'stara jizda' F",
+     ""},
     {"acl_with_a_narrow_mask", "chmod 0664 F && setfacl -m u:nobody:rwx,g::rw-,m::r-- F", ""},
     {"no_acl_in_a_folder_with_a_default_acl", "chmod 0640 F", "setfacl -d -m u:nobody:rw- D"},
     {"several_attributes", "setfattr -n user.a -v 1 F && setfattr -n user.b -v 0x00ff F", ""},

@@ -68,7 +68,8 @@ bool Strike(const char* name)
     return true;
 }
 
-template <typename Function> Function Next(const char* name)
+template <typename Function>
+Function Next(const char* name)
 {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
@@ -76,7 +77,7 @@ template <typename Function> Function Next(const char* name)
 } // namespace
 
 // The wrappers forward through the next definition of the same name, which is libc's.
-#define FORWARD(name, type, ...)                                                                                      \
+#define FORWARD(name, type, ...)                                                                                       \
     static const auto real = Next<type>(#name);                                                                        \
     return real(__VA_ARGS__)
 
@@ -105,7 +106,7 @@ static mode_t ModeOf(int flags, va_list arguments)
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
-#define OPEN_WRAPPER(name)                                                                                            \
+#define OPEN_WRAPPER(name)                                                                                             \
     int name(const char* path, int flags, ...)                                                                         \
     {                                                                                                                  \
         va_list arguments;                                                                                             \
@@ -119,7 +120,7 @@ static mode_t ModeOf(int flags, va_list arguments)
 OPEN_WRAPPER(open)
 OPEN_WRAPPER(open64)
 
-#define OPENAT_WRAPPER(name)                                                                                          \
+#define OPENAT_WRAPPER(name)                                                                                           \
     int name(int folder, const char* path, int flags, ...)                                                             \
     {                                                                                                                  \
         va_list arguments;                                                                                             \
@@ -133,7 +134,7 @@ OPEN_WRAPPER(open64)
 OPENAT_WRAPPER(openat)
 OPENAT_WRAPPER(openat64)
 
-#define FCNTL_WRAPPER(name)                                                                                           \
+#define FCNTL_WRAPPER(name)                                                                                            \
     int name(int fd, int command, ...)                                                                                 \
     {                                                                                                                  \
         va_list arguments;                                                                                             \
@@ -149,7 +150,7 @@ FCNTL_WRAPPER(fcntl64)
 
 // Each remaining wrapper: the name the call is counted under, the function's name, its type, its
 // parameters and the arguments passed on.
-#define WRAPPER(counted, name, result, parameters, ...)                                                               \
+#define WRAPPER(counted, name, result, parameters, ...)                                                                \
     result name parameters                                                                                             \
     {                                                                                                                  \
         if (Strike(counted))                                                                                           \
@@ -174,8 +175,8 @@ WRAPPER("fstat", fstat, int, (int fd, struct stat* info), fd, info)
 WRAPPER("fstat", fstat64, int, (int fd, struct stat64* info), fd, info)
 WRAPPER("fstatat", fstatat, int, (int folder, const char* path, struct stat* info, int flags), folder, path, info,
         flags)
-WRAPPER("fstatat", fstatat64, int, (int folder, const char* path, struct stat64* info, int flags), folder, path,
-        info, flags)
+WRAPPER("fstatat", fstatat64, int, (int folder, const char* path, struct stat64* info, int flags), folder, path, info,
+        flags)
 WRAPPER("lstat", lstat, int, (const char* path, struct stat* info), path, info)
 WRAPPER("lstat", lstat64, int, (const char* path, struct stat64* info), path, info)
 WRAPPER("stat", stat, int, (const char* path, struct stat* info), path, info)

@@ -52,6 +52,19 @@ std::string LogOfLines(const std::string& line, int count)
     return bytes;
 }
 
+// What the probe preloads: the shim, after AddressSanitizer's runtime in a sanitizer build (which must
+// come first of all libraries, and whose interceptors then call on through the shim).
+std::string Preload()
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const auto at = line.find('/');
+        if (at != std::string::npos && line.find("libasan.so", at) != std::string::npos)
+            return line.substr(at) + ":" + SAVE_SHIM_PATH;
+    }
+    return SAVE_SHIM_PATH;
+}
+
 struct Fault {
     std::string call; // empty: none
     long nth = 0;
@@ -82,7 +95,8 @@ protected:
         if (::geteuid() != 0 && GetParam().asNobody)
             GTEST_SKIP() << "only root can stage a folder the probe's user may not write";
 #if defined(__SANITIZE_ADDRESS__)
-        GTEST_SKIP() << "the preloaded shim and AddressSanitizer's interceptors cannot both come first";
+        if (Preload().find("libasan") == std::string::npos)
+            GTEST_SKIP() << "AddressSanitizer's runtime, which must be preloaded before the shim, was not found";
 #endif
         ::chmod(root_.Path().c_str(), 0755);
         fs::create_directory(state_);
@@ -116,12 +130,25 @@ protected:
 
     ProbeRun Run(const fs::path& bytes, const Fault& fault, const std::optional<fs::path>& trace = std::nullopt)
     {
+        return Finish(Start(bytes, fault, trace));
+    }
+
+    ProbeRun Finish(pid_t child)
+    {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const int result = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+        return {result, ReadWholeFile(root_.Path() / "errors.txt")};
+    }
+
+    pid_t Start(const fs::path& bytes, const Fault& fault, const std::optional<fs::path>& trace = std::nullopt)
+    {
         const fs::path errors = root_.Path() / "errors.txt";
         const pid_t child = ::fork();
         if (child == 0) {
             const int errorFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             ::dup2(errorFd, 2);
-            ::setenv("LD_PRELOAD", SAVE_SHIM_PATH, 1);
+            ::setenv("LD_PRELOAD", Preload().c_str(), 1);
             ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
             if (trace)
                 ::setenv("SAVE_SHIM_TRACE", trace->c_str(), 1);
@@ -135,10 +162,7 @@ protected:
             ::execl(SAVE_PROBE_PATH, SAVE_PROBE_PATH, bytes.c_str(), static_cast<char*>(nullptr));
             ::_exit(91);
         }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        const int result = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-        return {result, ReadWholeFile(errors)};
+        return child;
     }
 
     // The calls of a clean save from the scene's start, in order.
@@ -208,8 +232,8 @@ protected:
         if (!copies.empty()) {
             const ProbeRun failing = Run(thirdBytes_, {"fallocate", 1, std::to_string(EIO)});
             EXPECT_EQ(failing.result, WriteFailed);
-            EXPECT_TRUE(Log() == scene.old) << "the copy was not put back before the error: "
-                                            << Describe(Log(), scene.old, scene.next);
+            EXPECT_TRUE(Log() == scene.old)
+                << "the copy was not put back before the error: " << Describe(Log(), scene.old, scene.next);
             EXPECT_NE(failing.errors.find(copies.front().filename().string()), std::string::npos)
                 << "the copy is not named: " << failing.errors;
             EXPECT_EQ(Copies(), std::vector<fs::path>{});
@@ -237,8 +261,8 @@ protected:
             break;
         case CreateFailed:
         case WriteFailed:
-            EXPECT_TRUE(Log() == scene.old) << "failure reported, yet " << Describe(Log(), scene.old, scene.next)
-                                            << "; " << run.errors;
+            EXPECT_TRUE(Log() == scene.old)
+                << "failure reported, yet " << Describe(Log(), scene.old, scene.next) << "; " << run.errors;
             break;
         case Killed:
             ASSERT_EQ(fault.error, "kill");
@@ -283,6 +307,7 @@ TEST_P(SaveSteps, EveryCallFailedOrKilledLeavesTheOldLogOrTheNewOne)
 {
     const std::vector<Fault> calls = Calls();
     ASSERT_FALSE(calls.empty()) << "the shim saw no call: is it preloaded?";
+    RecordProperty("calls", static_cast<int>(calls.size()));
     EXPECT_TRUE(Log() == GetParam().next) << Describe(Log(), GetParam().old, GetParam().next);
     for (Fault fault : calls) {
         for (const std::string& error : {std::to_string(EIO), std::to_string(ENOSPC), std::string("kill")}) {
@@ -298,3 +323,30 @@ TEST_P(SaveSteps, EveryCallFailedOrKilledLeavesTheOldLogOrTheNewOne)
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SaveSteps, testing::ValuesIn(Scenes),
                          [](const testing::TestParamInfo<SaveScene>& param) { return std::string(param.param.name); });
+
+// Stopped while the new bytes are being flushed, the save holds "vystup.txt" locked against every other
+// program, and another save meanwhile is refused.
+TEST_P(SaveSteps, TheLogIsLockedWhileItIsWritten)
+{
+    if (!GetParam().old)
+        GTEST_SKIP() << "no log to lock before the new one is whole";
+    Stage();
+    const pid_t saver = Start(newBytes_, {"fsync", 1, "stop"});
+    int status = 0;
+    ASSERT_EQ(::waitpid(saver, &status, WUNTRACED), saver);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the probe ended before its first flush";
+
+    const int fd = ::open((folder_ / "vystup.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_GETLK, &lock), 0);
+    EXPECT_EQ(lock.l_type, F_WRLCK) << "nobody holds the log locked";
+    ::close(fd);
+    const ProbeRun other = Run(thirdBytes_, {});
+    EXPECT_EQ(other.result, CreateFailed) << other.errors;
+
+    ::kill(saver, SIGCONT);
+    EXPECT_EQ(Finish(saver).result, Saved);
+    EXPECT_TRUE(Log() == GetParam().next) << Describe(Log(), GetParam().old, GetParam().next);
+}
