@@ -421,7 +421,10 @@ public:
                 name_.clear();
                 return error;
             }
-            if (const int error = LinkAs(TemporaryName()))
+            int error = EEXIST;
+            for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt)
+                error = LinkAs(TemporaryName());
+            if (error != 0)
                 return error;
         }
         if (::renameat(place_.folderFd.Fd(), name_.c_str(), place_.folderFd.Fd(), target.c_str()) != 0)

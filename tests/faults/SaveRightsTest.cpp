@@ -280,3 +280,37 @@ TEST(SaveRefuses, ALogAnotherProgramHoldsLocked)
         EXPECT_EQ(ReadWholeFile(log), NewLog);
     }
 }
+
+// A save removes what saves killed before it left: files of its own name pattern, of its own user, that no
+// running save holds locked. Everything else that only looks like one stays.
+TEST(SaveRemoves, TheTemporaryFilesOfKilledSavesOnly)
+{
+    testing_support::TemporaryFolder folder;
+    folder.Write("vystup.txt", OldLog);
+    const std::vector<std::string> stale = {".trasobot-Ab3dE9", ".trasobot-000000"};
+    for (const std::string& name : stale)
+        testing_support::WriteFile(folder.Path() / name, std::string(5000, '\0'), 0600);
+    // Not of the pattern: a name one letter longer, one shorter, another program's prefix, a folder.
+    std::vector<std::string> kept = {".trasobot-Ab3dE9x", ".trasobot-Ab3dE", ".trasobotX-Ab3dE9", "vystup.txt"};
+    for (std::size_t i = 0; i + 1 < kept.size(); ++i)
+        testing_support::WriteFile(folder.Path() / kept[i], "x", 0600);
+    fs::create_directory(folder.Path() / ".trasobot-folder");
+    kept.emplace_back(".trasobot-folder");
+    // Being written by a running save, which holds it locked.
+    testing_support::WriteFile(folder.Path() / ".trasobot-Live42", "", 0600);
+    LockHolder running(folder.Path() / ".trasobot-Live42", F_OFD_SETLK, F_WRLCK);
+    ASSERT_TRUE(running.Locked());
+    kept.emplace_back(".trasobot-Live42");
+    if (::geteuid() == 0) {
+        testing_support::WriteFile(folder.Path() / ".trasobot-Nobody", "", 0600);
+        ::chown((folder.Path() / ".trasobot-Nobody").c_str(), Nobody, Nobody);
+        kept.emplace_back(".trasobot-Nobody");
+    }
+
+    testing_support::CurrentDirectory here(folder.Path());
+    ASSERT_EQ(SaveHere(NewLog), Saved);
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "vystup.txt"), NewLog);
+    EXPECT_EQ(OtherEntries(folder.Path(), kept), std::vector<std::string>{});
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(folder.Path() / name)) << name;
+}
