@@ -2,8 +2,9 @@
 // fault shim preloaded, first listing its calls, then once per call with EIO, once with ENOSPC and once
 // with SIGKILL just before the call. After each run "vystup.txt" is the old log or the new one byte for
 // byte (a save that said it failed left the old one, a save that said it succeeded the new one) or, only
-// after a kill in the middle of a rewrite in place, a copy of the old log is left; the next save puts
-// that copy back, names it and drops it, and a clean save after that leaves nothing but the log.
+// after a kill in the middle of a rewrite in place, a copy of the old log is left; a next save that
+// cannot put it back keeps it and names it, one that can puts it back, names it and drops it, and a
+// clean save after that leaves nothing but the log.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -230,6 +231,14 @@ protected:
             EXPECT_TRUE(ReadWholeFile(copies.front()) == scene.old) << "the copy is not the old log";
         }
         if (!copies.empty()) {
+            // The copy cannot be put back: it stays, whole, and the error's run names it.
+            const ProbeRun stuck = Run(thirdBytes_, {"pwrite", 1, std::to_string(EIO)});
+            EXPECT_EQ(stuck.result, WriteFailed);
+            EXPECT_EQ(Copies(), copies);
+            EXPECT_TRUE(ReadWholeFile(copies.front()) == scene.old) << "the copy was lost";
+            EXPECT_NE(stuck.errors.find(copies.front().filename().string()), std::string::npos)
+                << "the copy is not named: " << stuck.errors;
+            // Put back, then the save fails after it: the old log.
             const ProbeRun failing = Run(thirdBytes_, {"fallocate", 1, std::to_string(EIO)});
             EXPECT_EQ(failing.result, WriteFailed);
             EXPECT_TRUE(Log() == scene.old)
