@@ -116,31 +116,34 @@ void Notice(const std::string& text)
 }
 
 // A link in a sticky folder that others may write is followed only when it belongs to the user or to the
-// folder's owner: anyone else could have planted it there to make the save write over a file of theirs
+// folder's owner: anyone else could have planted it there to make the save write over a file of their
 // choosing. The system itself refuses such links where fs.protected_symlinks is set; this refuses them
-// where it is not. Every link of the chain that ends at the file is checked; the system then opens it.
-void RefusePlantedLinks(const std::string& name)
+// where it is not. Every link of the chain that starts at `name` is checked. Returns the path the chain
+// ends at, where a dangling link has the new log made; the system follows the links of an existing file
+// itself.
+std::string CheckLinks(const std::string& name)
 {
     std::string path = name;
     for (int hop = 0; hop < MaxSymlinkHops; ++hop) {
         struct stat link {};
         if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-            return;
+            return path;
         struct stat folder {};
         if (::stat(FolderOf(path).c_str(), &folder) != 0)
-            return;
+            return path;
         const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
         if (shared && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid)
             throw CreateError(name);
         char target[PATH_MAX];
         const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
         if (length <= 0)
-            return;
+            return path;
         std::string next(target, static_cast<std::size_t>(length));
         if (next.front() != '/' && path.find('/') != std::string::npos)
             next = FolderOf(path) + "/" + next;
         path = std::move(next);
     }
+    throw CreateError(name); // a loop of links
 }
 
 // Writes all of `bytes` at `offset`; 0 or the errno of the failure.
@@ -293,13 +296,8 @@ std::optional<Existing> OpenExisting(const std::string& name)
         existing.fd = Descriptor(::open(name.c_str(), O_WRONLY | Flags));
         existing.readable = false;
     }
-    if (!existing.fd.Valid() && errno == ENOENT) {
-        struct stat link {};
-        if (::lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-            return std::nullopt;
-        // A dangling link names the file to be made: the system makes it where the link leads.
-        existing.fd = Descriptor(::open(name.c_str(), O_RDWR | O_CREAT | Flags, 0666));
-    }
+    if (!existing.fd.Valid() && errno == ENOENT)
+        return std::nullopt;
     if (!existing.fd.Valid() || ::fstat(existing.fd.Fd(), &existing.info) != 0 || !S_ISREG(existing.info.st_mode) ||
         (existing.info.st_mode & 0222) == 0)
         throw CreateError(name);
@@ -744,9 +742,10 @@ void ReplaceExisting(Existing& existing, std::string_view bytes, const std::stri
     RewriteInPlace(existing, folder, bytes, name);
 }
 
-void CreateNew(const std::string& name, std::string_view bytes)
+// Makes the log at `path`, where `name` leads, linked to that name only once it is whole on disk.
+void CreateNew(const std::string& path, const std::string& name, std::string_view bytes)
 {
-    const std::optional<Place> place = OpenPlace(FolderOf(name), BaseOf(name));
+    const std::optional<Place> place = OpenPlace(FolderOf(path), BaseOf(path));
     if (!place || place->base.empty())
         throw CreateError(name);
     RemoveStaleTemporaries(*place);
@@ -765,10 +764,10 @@ void CreateNew(const std::string& name, std::string_view bytes)
 
 void ReplaceFile(const std::string& name, std::string_view bytes)
 {
-    RefusePlantedLinks(name);
+    const std::string end = CheckLinks(name);
     if (std::optional<Existing> existing = OpenExisting(name))
         return ReplaceExisting(*existing, bytes, name);
-    CreateNew(name, bytes);
+    CreateNew(end, name, bytes);
 }
 
 } // namespace files

@@ -86,6 +86,7 @@ struct SaveScene {
     std::string next;
     bool hardLink = false;
     bool asNobody = false;
+    bool danglingLink = false; // "vystup.txt" a link to a file not yet made in the folder "zaznam"
     friend void PrintTo(const SaveScene& scene, std::ostream* out) { *out << scene.name; }
 };
 
@@ -122,6 +123,10 @@ protected:
             testing_support::WriteFile(folder_ / "vystup.txt", *scene.old, 0644);
         if (scene.hardLink)
             fs::create_hard_link(folder_ / "vystup.txt", folder_ / "kopie.txt");
+        if (scene.danglingLink) {
+            fs::create_directory(folder_ / "zaznam");
+            fs::create_symlink("zaznam/jizda.txt", folder_ / "vystup.txt");
+        }
         if (scene.asNobody) {
             ::chown((folder_ / "vystup.txt").c_str(), 65534, 65534);
             ::chown(folder_.c_str(), 65534, 65534);
@@ -207,6 +212,8 @@ protected:
         std::vector<std::string> names = {"vystup.txt"};
         if (GetParam().hardLink)
             names.emplace_back("kopie.txt");
+        if (GetParam().danglingLink)
+            names.emplace_back("zaznam");
         return names;
     }
 
@@ -259,6 +266,10 @@ protected:
         if (GetParam().hardLink) {
             EXPECT_EQ(ReadWholeFile(folder_ / "kopie.txt"), Third);
         }
+        if (GetParam().danglingLink) {
+            EXPECT_TRUE(fs::is_symlink(folder_ / "vystup.txt"));
+            EXPECT_EQ(OtherEntries(folder_ / "zaznam", {"jizda.txt"}), std::vector<std::string>{});
+        }
     }
 
     void CheckOutcome(const Fault& fault, const ProbeRun& run)
@@ -304,6 +315,7 @@ const SaveScene Scenes[] = {
     {"replace_growing", OldLog, LongerLog},
     {"replace_shrinking", OldLog, ShorterLog},
     {"new_file", std::nullopt, LongerLog},
+    {"new_file_through_a_dangling_link", std::nullopt, LongerLog, false, false, true},
     {"in_place_growing_hard_link", OldLog, LongerLog, true},
     {"in_place_shrinking_hard_link", OldLog, ShorterLog, true},
     {"in_place_growing_folder_not_writable", OldLog, LongerLog, false, true},
