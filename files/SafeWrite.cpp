@@ -383,12 +383,7 @@ public:
             error_ = fd_.Valid() ? 0 : errno;
             if (!fd_.Valid() && error_ != EEXIST)
                 break;
-            // Locked before anyone may take it for stale, and still under its name once locked.
-            struct stat info {};
-            struct stat named {};
-            if (fd_.Valid() && (!LockForWriting(fd_.Fd()) || ::fstat(fd_.Fd(), &info) != 0 ||
-                                ::fstatat(place_.folderFd.Fd(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-                                !SameFile(info, named)))
+            if (fd_.Valid() && !Claimed())
                 fd_.Reset();
         }
         if (!fd_.Valid()) {
@@ -412,16 +407,13 @@ public:
     // Gives the whole file the name `target`, replacing what had it when `replace`; 0 or the errno.
     int Install(const std::string& target, bool replace)
     {
+        // A file made meanwhile under the target's name by another program is not replaced unless asked.
+        if (!replace)
+            return name_.empty() ? LinkAs(target, false) : RenameWithoutReplacing(target);
         if (name_.empty()) {
-            if (!replace) {
-                // Linked straight to its name: a log made meanwhile by another program is not replaced.
-                const int error = LinkAs(target);
-                name_.clear();
-                return error;
-            }
             int error = EEXIST;
             for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt)
-                error = LinkAs(TemporaryName());
+                error = LinkAs(TemporaryName(), true);
             if (error != 0)
                 return error;
         }
@@ -432,8 +424,25 @@ public:
     }
 
 private:
-    // Gives the nameless file its first name; 0 or the errno.
-    int LinkAs(const std::string& name)
+    // Locks the file just made under a temporary name before anyone may take it for stale, and makes sure
+    // the name still leads to it once locked. False when another save took it for stale first: that one
+    // removes it, or has removed it.
+    bool Claimed()
+    {
+        if (!LockForWriting(fd_.Fd()))
+            return false;
+        struct stat info {};
+        struct stat named {};
+        const int folder = place_.folderFd.Fd();
+        if (::fstat(fd_.Fd(), &info) == 0 && ::fstatat(folder, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0)
+            return SameFile(info, named);     // else the name is another file's now
+        ::unlinkat(folder, name_.c_str(), 0); // ours, locked, but not to be told apart: it goes
+        return false;
+    }
+
+    // Gives the nameless file its first name, which it keeps as its temporary one when `temporary`;
+    // 0 or the errno.
+    int LinkAs(const std::string& name, bool temporary)
     {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_.Fd());
         int result = ::linkat(AT_FDCWD, self.c_str(), place_.folderFd.Fd(), name.c_str(), AT_SYMLINK_FOLLOW);
@@ -441,7 +450,23 @@ private:
             result = ::linkat(fd_.Fd(), "", place_.folderFd.Fd(), name.c_str(), AT_EMPTY_PATH); // no /proc
         if (result != 0)
             return errno;
-        name_ = name;
+        if (temporary)
+            name_ = name;
+        return 0;
+    }
+
+    int RenameWithoutReplacing(const std::string& target)
+    {
+        const int folder = place_.folderFd.Fd();
+        if (::renameat2(folder, name_.c_str(), folder, target.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS)
+                return errno;
+            // A filesystem without that rename: a second name, then the temporary one goes.
+            if (::linkat(folder, name_.c_str(), folder, target.c_str(), 0) != 0)
+                return errno;
+            ::unlinkat(folder, name_.c_str(), 0);
+        }
+        name_.clear();
         return 0;
     }
 
@@ -733,9 +758,10 @@ void ReplaceExisting(Existing& existing, std::string_view bytes, const std::stri
     const std::optional<Place> place = PlaceOf(existing, name);
     const std::string folder = place ? place->folder : FolderOf(name);
     PutBackLeftCopy(existing, folder, name);
+    if (place)
+        RemoveStaleTemporaries(*place);
     // A rename would leave the file's other names with the old bytes.
     if (place && existing.info.st_nlink == 1) {
-        RemoveStaleTemporaries(*place);
         if (ReplaceBeside(*place, &existing, bytes, name) == Replaced::Done)
             return;
     }

@@ -3,6 +3,8 @@
 // with SIGKILL just before that call. It acts only between trasobot_shim_arm() and trasobot_shim_disarm(),
 // so the loader's and the probe's own calls are not counted.
 //
+//   SAVE_SHIM_NO_TMPFILE=1 every open of a file without a name fails with EOPNOTSUPP, as on a filesystem
+//                          that has none
 //   SAVE_SHIM_TRACE=FILE   every call is appended to FILE as "name n" (n counts calls of that name from 1)
 //   SAVE_SHIM_CALL=NAME SAVE_SHIM_NTH=N SAVE_SHIM_ERRNO=E|kill|stop   the fault; "stop" stops the process
 //   (SIGSTOP) before the call and makes it when the process is continued
@@ -23,6 +25,7 @@
 namespace {
 
 bool armed = false;
+bool noNamelessFiles = false;
 int traceFd = -1;
 const char* faultCall = nullptr;
 long faultNth = 0;
@@ -87,6 +90,7 @@ void trasobot_shim_arm()
 {
     if (const char* trace = std::getenv("SAVE_SHIM_TRACE"))
         traceFd = static_cast<int>(::syscall(SYS_open, trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    noNamelessFiles = std::getenv("SAVE_SHIM_NO_TMPFILE") != nullptr;
     faultCall = std::getenv("SAVE_SHIM_CALL");
     if (const char* nth = std::getenv("SAVE_SHIM_NTH"))
         faultNth = std::atol(nth);
@@ -129,6 +133,10 @@ OPEN_WRAPPER(open64)
         va_end(arguments);                                                                                             \
         if (Strike("openat"))                                                                                          \
             return -1;                                                                                                 \
+        if (noNamelessFiles && armed && (flags & O_TMPFILE) == O_TMPFILE) {                                            \
+            errno = EOPNOTSUPP;                                                                                        \
+            return -1;                                                                                                 \
+        }                                                                                                              \
         FORWARD(name, int (*)(int, const char*, int, ...), folder, path, flags, mode);                                 \
     }
 OPENAT_WRAPPER(openat)

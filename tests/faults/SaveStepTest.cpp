@@ -86,7 +86,8 @@ struct SaveScene {
     std::string next;
     bool hardLink = false;
     bool asNobody = false;
-    bool danglingLink = false; // "vystup.txt" a link to a file not yet made in the folder "zaznam"
+    bool danglingLink = false;    // "vystup.txt" a link to a file not yet made in the folder "zaznam"
+    bool noNamelessFiles = false; // as on a filesystem without O_TMPFILE
     friend void PrintTo(const SaveScene& scene, std::ostream* out) { *out << scene.name; }
 };
 
@@ -158,6 +159,8 @@ protected:
             ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
             if (trace)
                 ::setenv("SAVE_SHIM_TRACE", trace->c_str(), 1);
+            if (GetParam().noNamelessFiles)
+                ::setenv("SAVE_SHIM_NO_TMPFILE", "1", 1);
             if (!fault.call.empty()) {
                 ::setenv("SAVE_SHIM_CALL", fault.call.c_str(), 1);
                 ::setenv("SAVE_SHIM_NTH", std::to_string(fault.nth).c_str(), 1);
@@ -316,6 +319,9 @@ const SaveScene Scenes[] = {
     {"replace_shrinking", OldLog, ShorterLog},
     {"new_file", std::nullopt, LongerLog},
     {"new_file_through_a_dangling_link", std::nullopt, LongerLog, false, false, true},
+    {"replace_with_named_temporary_files", OldLog, LongerLog, false, false, false, true},
+    {"new_file_with_named_temporary_files", std::nullopt, LongerLog, false, false, false, true},
+    {"in_place_with_named_temporary_files", OldLog, ShorterLog, true, false, false, true},
     {"in_place_growing_hard_link", OldLog, LongerLog, true},
     {"in_place_shrinking_hard_link", OldLog, ShorterLog, true},
     {"in_place_growing_folder_not_writable", OldLog, LongerLog, false, true},
