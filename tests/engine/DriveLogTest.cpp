@@ -144,7 +144,11 @@ TEST(DriveLog, AWritableFileInAFolderWithoutWritePermissionIsRewrittenInPlace)
     ::chmod(folder.Path().c_str(), 0755);
     ::chmod(locked.c_str(), 0555);
     ::chmod((locked / "vystup.txt").c_str(), 0666);
+    // The copy of the old log that a rewrite in place keeps goes to a state folder the user may write.
+    fs::create_directory(folder.Path() / "stav");
+    ::chmod((folder.Path() / "stav").c_str(), 0777);
     const int result = InChild([&] {
+        ::setenv("XDG_STATE_HOME", (folder.Path() / "stav").c_str(), 1);
         if (!testing_support::BecomeOrdinaryUser())
             return 99;
         if (::chdir(locked.c_str()) != 0)

@@ -34,7 +34,7 @@ const std::string OldLog = "0,1\r\n0,0\r\n-1,-1\r\n";
 const std::string Filler = "vypln.bin";
 
 // The names a save leaves in the folder besides a temporary file it must not leave.
-const std::vector<std::string> Expected = {"vystup.txt", "mapa.txt", "prace", "zaznam", Filler};
+const std::vector<std::string> Expected = {"vystup.txt", "mapa.txt", "prace", "stav", "zaznam", Filler};
 
 // Where a fault strikes and how it is mended, as the user would mend it. Some "faults" are folders and
 // files that only look hostile: the log is writable there, and the save must succeed.
@@ -142,8 +142,16 @@ struct Workplace {
         root.Write("prace/vystup.txt", OldLog);
         ::chown(folder.c_str(), 65534, 65534);
         ::chown((folder / "vystup.txt").c_str(), 65534, 65534);
+        // A log rewritten in place keeps its copy here, for whichever user saves it.
+        fs::create_directory(state);
+        ::chmod(state.c_str(), 0777);
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     }
+    ~Workplace() { ::unsetenv("XDG_STATE_HOME"); }
+    Workplace(const Workplace&) = delete;
+    Workplace& operator=(const Workplace&) = delete;
     testing_support::TemporaryFolder root;
+    const fs::path state = root.Path() / "stav";
     const fs::path map = root.Write("mapa.txt", testing_support::WorkedExampleMap);
     const fs::path folder = root.Path() / "prace";
 };
