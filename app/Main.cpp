@@ -1,7 +1,5 @@
 #include "app/Main.h"
 
-#include <array>
-
 #include <QAction>
 #include <QApplication>
 #include <QColor>
@@ -16,6 +14,7 @@
 #include "car/DriveLog.h"
 #include "car/StartLocator.h"
 #include "car/StepRule.h"
+#include "map/CellLooks.h"
 #include "map/Coordinates.h"
 #include "map/MapChars.h"
 #include "map/MapLoad.h"
@@ -47,37 +46,10 @@ QStringList LegendLines()
 const QString SansSerif = QStringLiteral("MS Sans Serif");
 const QString Monospace = QStringLiteral("Lucida Console");
 
-struct CellLook {
-    char character;
-    QRgb background;
-    QRgb glyph;
-};
-
-// Quiet colours that still tell walls from paths, and start, goal and track from everything, at a glance;
-// every glyph at least 4.5:1 against its cell. One look per map character, in the table's order.
-constexpr std::array<CellLook, map::MapChars.size()> CellLooks = {{
-    {map::Wall, qRgb(0x3b, 0x42, 0x52), qRgb(0xb4, 0xbc, 0xc8)},
-    {map::Path, qRgb(0xf6, 0xf3, 0xec), qRgb(0x6b, 0x66, 0x5c)},
-    {map::SafePath, qRgb(0xd6, 0xe9, 0xcc), qRgb(0x48, 0x65, 0x3f)},
-    {map::Start, qRgb(0x2f, 0x6f, 0xd0), qRgb(0xff, 0xff, 0xff)},
-    {map::Goal, qRgb(0xd2, 0x3f, 0x31), qRgb(0xff, 0xff, 0xff)},
-    {map::Track, qRgb(0xf2, 0xb6, 0x2e), qRgb(0x4a, 0x34, 0x00)},
-}};
-
-constexpr bool LooksFollowMapChars()
-{
-    for (std::size_t i = 0; i < CellLooks.size(); ++i) {
-        if (CellLooks[i].character != map::MapChars[i].character)
-            return false;
-    }
-    return true;
-}
-static_assert(LooksFollowMapChars(), "a map character without its look, or a look out of the table's order");
-
 // The vehicle's black outline stands out on every cell it can stand on.
 void ColourMapCells(vcl::TStringGrid& grid)
 {
-    for (const CellLook& look : CellLooks)
+    for (const map::CellLook& look : map::CellLooks)
         grid.SetCellColors(look.character, QColor::fromRgb(look.background), QColor::fromRgb(look.glyph));
     grid.SetVehicleOutlineColor(QColor(0x00, 0x00, 0x00));
 }

@@ -10,7 +10,6 @@
 namespace car {
 namespace {
 
-
 // The car state is not confined to the map; its sums wrap like the 32-bit integers they are, and the
 // target of a candidate is computed exactly as the move computes the new position, so the vehicle
 // always ends on the very cell that was read for it.

@@ -3,33 +3,21 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "map/CellLooks.h"
 #include "map/Coordinates.h"
-#include "map/MapChars.h"
 
 namespace cli {
 namespace {
 
 constexpr int CellSize = 12; // pixels of one cell's side
 
-// The window's cell colours, as its grid paints them.
-const char* CellColour(char c)
+// The window's cell colours, as its grid paints them; white under any other character.
+std::string CellColour(char c)
 {
-    switch (c) {
-    case map::Wall:
-        return "#3b4252";
-    case map::Path:
-        return "#f6f3ec";
-    case map::SafePath:
-        return "#d6e9cc";
-    case map::Start:
-        return "#2f6fd0";
-    case map::Goal:
-        return "#d23f31";
-    case map::Track:
-        return "#f2b62e";
-    default:
-        return "#ffffff";
-    }
+    char hex[8];
+    const std::optional<map::CellLook> look = map::LookOf(c);
+    std::snprintf(hex, sizeof hex, "#%06x", look ? static_cast<unsigned>(look->background) : 0xffffffu);
+    return hex;
 }
 
 std::string XmlEscaped(const std::string& text)

@@ -45,8 +45,12 @@ TEST(MapChars, TheLegendNamesTheSixInItsOrder)
         char character;
         const char* legend;
     } expected[] = {
-        {'X', "zakázané políčko"}, {'.', "cesta"}, {':', "bezpečná, ale dlouhá cesta"},
-        {'S', "start"},            {'C', "cíl"},   {'A', "místa, kde projel trasobot"},
+        {'X', "zakázané políčko"},
+        {'.', "cesta"},
+        {':', "bezpečná, ale dlouhá cesta"},
+        {'S', "start"},
+        {'C', "cíl"},
+        {'A', "místa, kde projel trasobot"},
     };
     ASSERT_EQ(map::MapChars.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
