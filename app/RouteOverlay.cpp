@@ -15,6 +15,7 @@
 #include "route/LogCheck.h"
 #include "route/Planner.h"
 #include "route/RouteRules.h"
+#include "route/RouteWords.h"
 
 namespace app {
 
@@ -47,22 +48,14 @@ QString Number(long long n)
     return QString::number(n);
 }
 
-// "1 řádek", "3 řádky", "17 řádků".
-QString Plural(long long count, const char* one, const char* twoToFour, const char* many)
-{
-    const char* word = count == 1 ? one : count >= 2 && count <= 4 ? twoToFour : many;
-    return Number(count) + QLatin1Char(' ') + QString::fromUtf8(word);
-}
-
 QString Lines(long long lines)
 {
-    return Plural(lines, "řádek", "řádky", "řádků");
+    return QString::fromStdString(route::Plural(lines, "řádek", "řádky", "řádků"));
 }
 
 QString LinesText(int lines, int moves, int stops)
 {
-    return QStringLiteral("%1 (%2, %3)")
-        .arg(Lines(lines), Plural(moves, "tah", "tahy", "tahů"), Plural(stops, "zastavení", "zastavení", "zastavení"));
+    return QString::fromStdString(route::LinesText(lines, moves, stops));
 }
 
 QString BudgetText(route::Budget budget)

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "map/MapChars.h"
+#include "route/RouteWords.h"
 
 namespace app {
 namespace {
@@ -75,79 +76,6 @@ private:
     Way way_;
 };
 
-// A line of a log handed in, fit to show: every byte that is not printable ASCII reads as \xHH.
-std::string Printable(std::string_view bytes)
-{
-    std::string shown;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            shown += c;
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
-        }
-    }
-    return shown;
-}
-
-std::string FaultText(const route::LogCheckResult& result)
-{
-    const std::string at = "Řádek " + std::to_string(result.lines) + " „" + Printable(result.faultyLine) + "“ ";
-    switch (result.fault) {
-    case route::LogFault::None:
-        break;
-    case route::LogFault::NoStart:
-        return "Mapa nemá start (S), jízdu nelze přehrát.";
-    case route::LogFault::Malformed:
-        return at + "není zrychlení ve tvaru „ax,ay“.";
-    case route::LogFault::OutOfRange:
-        return at + "má zrychlení mimo -1 až 1.";
-    case route::LogFault::Outside:
-        return at + "vyjíždí mimo mapu.";
-    case route::LogFault::Wall:
-        return at + "přistává na zakázaném políčku (X).";
-    case route::LogFault::Landed:
-        return at + "přistává na políčku, kde už trasobot byl.";
-    case route::LogFault::Start:
-        return at + "přistává na startu (S).";
-    case route::LogFault::NoPath:
-        return at + "přistává na políčku, které není cesta.";
-    case route::LogFault::EndsBeforeGoal:
-        if (result.lines == 0)
-            return "Záznam je prázdný: trasobot nedojel do cíle.";
-        return "Záznam končí před cílem, po řádku " + std::to_string(result.lines) + ".";
-    }
-    return {};
-}
-
-// "1 tah", "3 tahy", "17 tahů".
-std::string Plural(std::size_t count, const char* one, const char* twoToFour, const char* many)
-{
-    const char* word = count == 1 ? one : count >= 2 && count <= 4 ? twoToFour : many;
-    return std::to_string(count) + " " + word;
-}
-
-// The verdict in one sentence. A drive may go on past a goal, as the window's does: the log then ends at
-// a later goal, and the first arrival is named too.
-std::string VerdictText(const route::LogCheckResult& result)
-{
-    if (!result.Valid())
-        return "Záznam není platný. " + FaultText(result);
-    const std::size_t first = result.goalAtLine.value_or(result.lines);
-    std::string text = "Záznam je platný: trasobot je v cíli na řádku " + std::to_string(result.lines);
-    if (first != result.lines)
-        text += "; poprvé byl v cíli na řádku " + std::to_string(first);
-    return text + ".";
-}
-
-std::string CountsText(const route::LogCheckResult& result)
-{
-    return Plural(result.lines, "řádek", "řádky", "řádků") + " (" + Plural(result.moves, "tah", "tahy", "tahů") + ", " +
-           Plural(result.stops, "zastavení", "zastavení", "zastavení") + ")";
-}
-
 } // namespace
 
 Way WayOfRoute(const route::Track& track, map::MapPoint position, map::MapPoint velocity,
@@ -208,7 +136,8 @@ Way WayOfLog(const route::Track& track, files::ByteSource& log, const route::Log
 
 std::string LogCheckText(const route::LogCheckResult& result)
 {
-    std::string text = VerdictText(result) + "\n" + (result.Valid() ? "Jízda: " : "Přehráno: ") + CountsText(result);
+    std::string text =
+        route::VerdictText(result) + "\n" + (result.Valid() ? "Jízda: " : "Přehráno: ") + route::LinesText(result);
     if (!result.Valid() && result.goalAtLine)
         text += "\nCíle dosáhl už na řádku " + std::to_string(*result.goalAtLine) + ".";
     return text;

@@ -8,6 +8,7 @@
 #include "files/ByteSource.h"
 #include "files/Errors.h"
 #include "route/LogCheck.h"
+#include "route/RouteWords.h"
 
 namespace cli {
 namespace {
@@ -26,57 +27,6 @@ bool NamesALine(route::LogFault fault)
 {
     return fault != route::LogFault::None && fault != route::LogFault::EndsBeforeGoal &&
            fault != route::LogFault::NoStart;
-}
-
-std::string FaultText(const route::LogCheckResult& result)
-{
-    const std::string at = "Řádek " + std::to_string(result.lines) + " „" + Printable(result.faultyLine) + "“ ";
-    switch (result.fault) {
-    case route::LogFault::None:
-        break;
-    case route::LogFault::NoStart:
-        return "Mapa nemá start (S), jízdu nelze přehrát.";
-    case route::LogFault::Malformed:
-        return at + "není zrychlení ve tvaru „ax,ay“.";
-    case route::LogFault::OutOfRange:
-        return at + "má zrychlení mimo -1 až 1.";
-    case route::LogFault::Outside:
-        return at + "vyjíždí mimo mapu.";
-    case route::LogFault::Wall:
-        return at + "přistává na zakázaném políčku (X).";
-    case route::LogFault::Landed:
-        return at + "přistává na políčku, kde už trasobot byl.";
-    case route::LogFault::Start:
-        return at + "přistává na startu (S).";
-    case route::LogFault::NoPath:
-        return at + "přistává na políčku, které není cesta.";
-    case route::LogFault::EndsBeforeGoal:
-        if (result.lines == 0)
-            return "Záznam je prázdný: trasobot nedojel do cíle.";
-        return "Záznam končí před cílem, po řádku " + std::to_string(result.lines) + ".";
-    }
-    return {};
-}
-
-// The verdict in one sentence. A drive may go on past a goal, as the window's does: the log then ends at
-// a later goal, and the first arrival is named too.
-std::string VerdictText(const route::LogCheckResult& result)
-{
-    if (!result.Valid())
-        return "Záznam není platný. " + FaultText(result);
-    const std::size_t first = result.goalAtLine.value_or(result.lines);
-    std::string text = "Záznam je platný: trasobot je v cíli na řádku " + std::to_string(result.lines);
-    if (first != result.lines)
-        text += "; poprvé byl v cíli na řádku " + std::to_string(first);
-    return text + ".";
-}
-
-std::string CountsText(const route::LogCheckResult& result)
-{
-    const auto count = [](std::size_t n) { return static_cast<long long>(n); };
-    return Plural(count(result.lines), "řádek", "řádky", "řádků") + " (" +
-           Plural(count(result.moves), "tah", "tahy", "tahů") + ", " +
-           Plural(count(result.stops), "zastavení", "zastavení", "zastavení") + ")";
 }
 
 json Blank(const std::string* mapPath, const std::string* logPath)
@@ -111,7 +61,7 @@ json CheckJson(const Checked& checked)
     json object = Blank(&checked.map, &checked.log);
     object.update({{"outcome", result.Valid() ? "valid" : JsonName(result.fault)},
                    {"exit", result.Valid() ? Success : No},
-                   {"message", VerdictText(result)},
+                   {"message", route::VerdictText(result)},
                    {"lines", result.lines},
                    {"moves", result.moves},
                    {"stops", result.stops},
@@ -127,11 +77,11 @@ RenderedText CheckText(const Checked& checked)
 {
     const route::LogCheckResult& result = checked.result;
     RenderedText text;
-    text.full = VerdictText(result) + "\n" + (result.Valid() ? "Jízda: " : "Přehráno: ") + CountsText(result) +
-                "\nPozice: " + PointText(result.position.x, result.position.y) + "\n";
+    text.full = route::VerdictText(result) + "\n" + (result.Valid() ? "Jízda: " : "Přehráno: ") +
+                route::LinesText(result) + "\nPozice: " + PointText(result.position.x, result.position.y) + "\n";
     if (!result.Valid() && result.goalAtLine)
         text.full += "Cíle dosáhl už na řádku " + std::to_string(*result.goalAtLine) + ".\n";
-    text.line = VerdictText(result) + (result.Valid() ? " " : " Přehráno: ") + CountsText(result);
+    text.line = route::VerdictText(result) + (result.Valid() ? " " : " Přehráno: ") + route::LinesText(result);
     return text;
 }
 
@@ -185,8 +135,8 @@ Report CheckOne(const map::Grid& grid, const route::Track& track, const std::str
     if (!svg.Empty()) {
         std::optional<SvgFault> fault;
         if (!result.Valid())
-            fault = SvgFault{result.lines, FaultText(result)};
-        svg.Write(SvgOfDrive(grid, LinesToDraw(bytes, result.lines), fault, VerdictText(result)), "Obrázek");
+            fault = SvgFault{result.lines, route::FaultText(result)};
+        svg.Write(SvgOfDrive(grid, LinesToDraw(bytes, result.lines), fault, route::VerdictText(result)), "Obrázek");
     }
     const Checked checked{result, mapPath, logPath};
     const RenderedText text = CheckText(checked);

@@ -11,6 +11,7 @@
 #include "cli/JsonNames.h"
 #include "cli/Support.h"
 #include "cli/SvgPicture.h"
+#include "route/RouteWords.h"
 
 namespace cli {
 namespace {
@@ -98,8 +99,7 @@ json Blank(const std::string* mapPath)
 
 std::string CountsText(const DriveResult& result)
 {
-    return Plural(result.clicks, "řádek", "řádky", "řádků") + " (" + Plural(result.moves, "tah", "tahy", "tahů") +
-           ", " + Plural(result.stops, "zastavení", "zastavení", "zastavení") + ")";
+    return route::LinesText(result.clicks, result.moves, result.stops);
 }
 
 json DriveJson(const DriveResult& result)

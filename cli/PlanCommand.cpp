@@ -10,6 +10,7 @@
 #include "cli/Support.h"
 #include "cli/SvgPicture.h"
 #include "route/Planner.h"
+#include "route/RouteWords.h"
 
 namespace cli {
 namespace {
@@ -67,12 +68,6 @@ route::PlanResult PlanMap(const route::Track& track, const Budgets& budgets)
     return route::Plan(track, options);
 }
 
-std::string LinesText(int lines, int moves, int stops)
-{
-    return Plural(lines, "řádek", "řádky", "řádků") + " (" + Plural(moves, "tah", "tahy", "tahů") + ", " +
-           Plural(stops, "zastavení", "zastavení", "zastavení") + ")";
-}
-
 std::string LimitText(route::Budget exceeded, const Budgets& budgets)
 {
     switch (exceeded) {
@@ -89,18 +84,21 @@ std::string LimitText(route::Budget exceeded, const Budgets& budgets)
 // A search cut short says exactly what it proved: the route it found, if any, and the lower bound.
 std::string UnprovenText(const route::PlanResult& result, const std::string& end)
 {
-    const std::string bound = "žádná trasa nemá méně než " + Plural(result.lowerBound, "řádek", "řádky", "řádků");
+    const std::string bound =
+        "žádná trasa nemá méně než " + route::Plural(result.lowerBound, "řádek", "řádky", "řádků");
     if (result.route.empty())
         return end + " bez nalezené trasy; prokázáno je jen, že " + bound + ".";
-    return end + ". Nalezená trasa: " + LinesText(result.lines, result.moves, result.stops) + "; prokázáno je, že " +
-           bound + (result.lowerBound < result.lines ? ", kratší trasa ale může existovat." : ".");
+    return end + ". Nalezená trasa: " + route::LinesText(result.lines, result.moves, result.stops) +
+           "; prokázáno je, že " + bound +
+           (result.lowerBound < result.lines ? ", kratší trasa ale může existovat." : ".");
 }
 
 std::string OutcomeText(const route::PlanResult& result, const Budgets& budgets)
 {
     switch (result.outcome) {
     case route::PlanOutcome::Route:
-        return "Nejkratší trasa: " + LinesText(result.lines, result.moves, result.stops) + "; kratší trasa neexistuje.";
+        return "Nejkratší trasa: " + route::LinesText(result.lines, result.moves, result.stops) +
+               "; kratší trasa neexistuje.";
     case route::PlanOutcome::NoRoute:
         return "Žádná trasa nevede ze startu do cíle.";
     case route::PlanOutcome::NoStart:

@@ -28,6 +28,7 @@
 #include "map/MapLoad.h"
 #include "map/MapReader.h"
 #include "route/LogCheck.h"
+#include "route/RouteWords.h"
 
 namespace cli {
 
@@ -81,13 +82,13 @@ std::size_t Utf8Length(std::string_view text, std::size_t at)
 std::string ShapeProblem(const map::TextLines& lines)
 {
     if (lines.Count() > map::MaxMapRows)
-        return "má " + Plural(static_cast<long long>(lines.Count()), "řádek", "řádky", "řádků") +
+        return "má " + route::Plural(static_cast<long long>(lines.Count()), "řádek", "řádky", "řádků") +
                ", mapa jich smí mít nejvýš " + std::to_string(map::MaxMapRows) + ".";
     for (std::size_t i = 1; i < lines.Count(); ++i)
         if (lines.LineLength(i) != lines.LineLength(0))
             return "řádek " + std::to_string(i + 1) + " má " +
-                   Plural(static_cast<long long>(lines.LineLength(i)), "znak", "znaky", "znaků") + ", první řádek " +
-                   std::to_string(lines.LineLength(0)) + ".";
+                   route::Plural(static_cast<long long>(lines.LineLength(i)), "znak", "znaky", "znaků") +
+                   ", první řádek " + std::to_string(lines.LineLength(0)) + ".";
     return "neprošel kontrolou tvaru.";
 }
 
@@ -144,7 +145,8 @@ std::string FileStem(const std::string& input)
 
 std::string CountText(const std::vector<int>& exits, const CountWords& words)
 {
-    std::string text = "Celkem " + Plural(static_cast<long long>(exits.size()), words.one, words.twoToFour, words.many);
+    std::string text =
+        "Celkem " + route::Plural(static_cast<long long>(exits.size()), words.one, words.twoToFour, words.many);
     const std::pair<int, const char*> kinds[] = {
         {Success, words.success}, {No, words.no}, {OverBudget, words.overBudget}, {Failure, "chyba"}};
     const char* separator = ": ";
@@ -215,25 +217,6 @@ std::string Shown(std::string_view text)
         at += length;
     }
     return shown;
-}
-
-std::string Printable(std::string_view bytes)
-{
-    std::string shown;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\')
-            shown += c;
-        else
-            shown += Hex(byte);
-    }
-    return shown;
-}
-
-std::string Plural(long long count, const char* one, const char* twoToFour, const char* many)
-{
-    const char* word = count == 1 ? one : count >= 2 && count <= 4 ? twoToFour : many;
-    return std::to_string(count) + " " + word;
 }
 
 json Point(map::MapPoint p)
@@ -617,10 +600,10 @@ void ProgressLine::Show(unsigned long long settled, int bound, int bestLines, st
     last_ = now;
     shown_ = true;
     const std::string best =
-        bestLines > 0 ? "nejlepší zatím " + Plural(bestLines, "řádek", "řádky", "řádků") : "zatím žádná trasa";
+        bestLines > 0 ? "nejlepší zatím " + route::Plural(bestLines, "řádek", "řádky", "řádků") : "zatím žádná trasa";
     std::fprintf(stderr, "\rHledám trasu: nejméně %s, %s; %s, %.0f MiB paměti\033[K",
-                 Plural(bound, "řádek", "řádky", "řádků").c_str(), best.c_str(),
-                 Plural(static_cast<long long>(settled), "stav", "stavy", "stavů").c_str(),
+                 route::Plural(bound, "řádek", "řádky", "řádků").c_str(), best.c_str(),
+                 route::Plural(static_cast<long long>(settled), "stav", "stavy", "stavů").c_str(),
                  static_cast<double>(memoryBytes) / (1024.0 * 1024.0));
     std::fflush(stderr);
 }

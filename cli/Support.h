@@ -51,12 +51,6 @@ Problem ArgumentProblem(const std::string& czech);
 // Text fit for a terminal: control characters (C0, DEL, C1) and bytes that are not UTF-8 are shown as
 // \xHH; everything else, Czech letters and backslashes of share paths among them, stays.
 std::string Shown(std::string_view text);
-// Stricter, for bytes of a log handed in: everything but printable ASCII, and the backslash itself, is
-// shown as \xHH, so that the shown line reads back unambiguously.
-std::string Printable(std::string_view bytes);
-
-// The count with the Czech word of its plural form: Plural(3, "tah", "tahy", "tahů") is "3 tahy".
-std::string Plural(long long count, const char* one, const char* twoToFour, const char* many);
 
 nlohmann::json Point(map::MapPoint p);
 std::string PointText(long long x, long long y);

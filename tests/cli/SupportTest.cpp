@@ -47,15 +47,6 @@ TEST(CliShown, KeepsTextAndEscapesWhatATerminalWouldObey)
         EXPECT_EQ(cli::Shown(c.text), c.shown) << c.name;
 }
 
-TEST(CliPlural, TakesTheCzechFormForEveryCount)
-{
-    const std::pair<long long, const char*> cases[] = {{0, "0 tahů"},   {1, "1 tah"},     {2, "2 tahy"},
-                                                       {4, "4 tahy"},   {5, "5 tahů"},    {11, "11 tahů"},
-                                                       {22, "22 tahů"}, {101, "101 tahů"}};
-    for (const auto& [count, text] : cases)
-        EXPECT_EQ(cli::Plural(count, "tah", "tahy", "tahů"), text);
-}
-
 TEST(CliOptionValues, AreParsedOrRefusedWithTheOptionNamed)
 {
     EXPECT_EQ(cli::ParseSize("--memory", "8G"), std::size_t{8} << 30);
