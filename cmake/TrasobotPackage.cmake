@@ -1,5 +1,6 @@
 # The Debian package: `cpack -G DEB` in the build folder packs what `cmake --install` installs under
 # /usr, finished as a Debian maintainer finishes a package (cmake/TrasobotDebianTree.cmake).
+
 # What the package ships is built as the distribution builds its own packages.
 trasobot_harden(trasobot trasobot-cli)
 
