@@ -1,5 +1,6 @@
 #include "route/LogCheck.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,37 @@ std::optional<long long> ParseComponent(std::string_view text)
     if (error != std::errc())
         return std::nullopt;
     return value;
+}
+
+// The nine lines the window writes, "-1,-1" to "1,1", and nothing else: nearly every line of a log,
+// recognised without parsing a number or building the line to compare with. Returns the acceleration
+// as 3 * (ax + 1) + (ay + 1), or -1 for any other line: a small number rather than a struct, so that
+// the hot path stays in registers.
+int CanonicalLineCode(std::string_view line)
+{
+    std::size_t at = 0;
+    // "-1", "0" or "1" from `at` on, plus 1; -1 for none.
+    const auto component = [&line, &at] {
+        if (at < line.size() && (line[at] == '0' || line[at] == '1'))
+            return line[at++] - '0' + 1;
+        if (at + 1 < line.size() && line[at] == '-' && line[at + 1] == '1') {
+            at += 2;
+            return 0;
+        }
+        return -1;
+    };
+    const int x = component();
+    if (x < 0 || at == line.size() || line[at++] != ',')
+        return -1;
+    const int y = component();
+    if (y < 0 || at != line.size())
+        return -1;
+    return 3 * x + y;
+}
+
+Acceleration FromCode(int code)
+{
+    return {code / 3 - 1, code % 3 - 1};
 }
 
 LogFault Landed(Landing landing)
@@ -66,22 +98,27 @@ public:
     void Line(std::string_view line, bool longerThanKept)
     {
         ++result_.lines;
-        // No line the window writes is longer than five bytes.
-        const ParsedLine parsed = longerThanKept ? ParsedLine{LogFault::Malformed, {}} : ParseLogLine(line);
-        if (parsed.fault != LogFault::None)
-            return Fail(parsed.fault, line);
+        const int code = CanonicalLineCode(line);
+        if (code < 0) {
+            // No line the window writes is longer than five bytes.
+            return Fail(longerThanKept ? LogFault::Malformed : ParseLogLine(line).fault, line);
+        }
+        const Acceleration a = FromCode(code);
 
         RouteDrive& drive = *drive_;
-        if (parsed.acceleration == Acceleration{0, 0} && drive.BoxedIn()) {
+        const Landing landing = drive.Classify(a);
+        // A free landing for "0,0" is one of the nine cells, so the vehicle is not boxed in: most "0,0"
+        // lines are cruising, and the nine cells are looked at only when this one is blocked.
+        const bool landsFree = landing == Landing::Free || landing == Landing::Goal;
+        if (a == Acceleration{0, 0} && !landsFree && drive.BoxedIn()) {
             drive.Stop();
             ++result_.stops;
             lastArrived_ = false;
             return;
         }
-        const Landing landing = drive.Classify(parsed.acceleration);
         if (const LogFault fault = Landed(landing); fault != LogFault::None)
             return Fail(fault, line);
-        drive.Move(parsed.acceleration);
+        drive.Move(a);
         ++result_.moves;
         lastArrived_ = landing == Landing::Goal;
         if (lastArrived_ && !result_.goalAtLine)
@@ -111,31 +148,54 @@ private:
     bool lastArrived_ = false;
 };
 
-// Splits bytes arriving in chunks into lines, keeping at most KeptLineBytes + 1 bytes of each, so that
-// a log of any size or shape takes little memory.
+// Splits bytes arriving in chunks into lines. A line that lies whole in a chunk goes to the replay as
+// it lies there; only a line split between chunks is kept, at most KeptLineBytes + 1 bytes of it, so
+// that a log of any size or shape takes little memory.
 class LogLines {
 public:
     explicit LogLines(Replay& replay) : replay_(replay) {}
 
     void Feed(std::string_view bytes)
     {
-        while (!bytes.empty() && !replay_.Failed()) {
-            const std::size_t lf = bytes.find('\n');
-            Keep(bytes.substr(0, lf));
-            if (lf == std::string_view::npos)
+        const char* p = bytes.data();
+        const char* const end = p + bytes.size();
+        if (open_ && p != end) {
+            const char* const lf = FindLineEnd(p, end);
+            Keep(std::string_view(p, static_cast<std::size_t>(lf - p)));
+            if (lf == end)
                 return;
-            EndLine();
-            bytes.remove_prefix(lf + 1);
+            EndKeptLine();
+            p = lf + 1;
+        }
+        while (p != end && !replay_.Failed()) {
+            const char* const lf = FindLineEnd(p, end);
+            const std::string_view line(p, static_cast<std::size_t>(lf - p));
+            if (lf == end)
+                return Keep(line);
+            Deliver(line.substr(0, KeptLineBytes + 1), line.size() > KeptLineBytes + 1);
+            p = lf + 1;
         }
     }
 
     void Finish()
     {
         if (open_ && !replay_.Failed())
-            EndLine();
+            EndKeptLine();
     }
 
 private:
+    // The LF that ends the line starting at `p`, or `end`. A line the window writes is a few bytes
+    // long, shorter than what a call to memchr costs to set up; longer lines are left to memchr.
+    static const char* FindLineEnd(const char* p, const char* end)
+    {
+        const char* const shortEnd = p + std::min<std::size_t>(static_cast<std::size_t>(end - p), 8);
+        for (; p != shortEnd; ++p)
+            if (*p == '\n')
+                return p;
+        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        return lf ? static_cast<const char*>(lf) : end;
+    }
+
     void Keep(std::string_view part)
     {
         open_ = true;
@@ -144,15 +204,20 @@ private:
         cut_ = cut_ || part.size() > room;
     }
 
-    void EndLine()
+    void EndKeptLine()
     {
-        std::string_view line = line_;
-        if (!cut_ && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        replay_.Line(line, cut_ || line.size() > KeptLineBytes);
+        Deliver(line_, cut_);
         line_.clear();
         cut_ = false;
         open_ = false;
+    }
+
+    // `line` is at most KeptLineBytes + 1 bytes of the line, `cut` when the line went on beyond them.
+    void Deliver(std::string_view line, bool cut)
+    {
+        if (!cut && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        replay_.Line(line, cut || line.size() > KeptLineBytes);
     }
 
     Replay& replay_;
@@ -165,6 +230,9 @@ private:
 
 ParsedLine ParseLogLine(std::string_view line)
 {
+    if (const int code = CanonicalLineCode(line); code >= 0)
+        return {LogFault::None, FromCode(code)};
+    // Any other line is at fault; telling which fault takes the full parse.
     const std::size_t comma = line.find(',');
     if (comma == std::string_view::npos)
         return {LogFault::Malformed, {}};

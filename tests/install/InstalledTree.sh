@@ -1,8 +1,9 @@
 # Sourced by the install and package tests: checks an installed tree as the desktop and the system
 # read it.
-#   CheckInstalledTree <prefix> <version> <work folder>
-# <prefix> holds bin/ and share/ (a `cmake --install` prefix, or usr/ of an unpacked package). Fails
-# (exit 1) with a message naming the first thing out of place.
+#   CheckInstalledTree <prefix> <version> <work folder> [package]
+# <prefix> holds bin/ and share/ (a `cmake --install` prefix, or usr/ of an unpacked package). With
+# `package` the tree is a Debian package's: its manual pages compressed and its changelog beside the
+# copyright file. Fails (exit 1) with a message naming the first thing out of place.
 
 installTestDir=$(dirname "${BASH_SOURCE[0]}")
 appId=io.github.trasobot.Trasobot
@@ -34,11 +35,21 @@ DesktopKey() {
     sed -n "s/^$2=//p" "$1" | head -n 1
 }
 
+# The files InstalledFiles.txt lists, as an install lays them out, or a package when $1 is `package`.
+ExpectedFiles() {
+    if [ "${1:-}" = package ]; then
+        sed '/^#/d; /^$/d; s|^share/man/.*|&.gz|' "$installTestDir/InstalledFiles.txt"
+        echo share/doc/trasobot/changelog.gz
+    else
+        sed '/^#/d; /^$/d' "$installTestDir/InstalledFiles.txt"
+    fi
+}
+
 CheckInstalledTree() {
-    local prefix=$1 version=$2 work=$3
+    local prefix=$1 version=$2 work=$3 layout=${4:-install}
 
     # Exactly these files, nothing missing and nothing stray.
-    diff <(sed '/^#/d; /^$/d' "$installTestDir/InstalledFiles.txt" | sort) \
+    diff <(ExpectedFiles "$layout" | sort) \
          <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/files.diff" ||
         Fail "installed files differ from InstalledFiles.txt (< expected, > installed):
 $(cat "$work/files.diff")"
@@ -79,8 +90,9 @@ $(cat "$work/files.diff")"
         [ "$(env -u DISPLAY "$program" --version)" = "$name $version" ] ||
             Fail "$name --version does not say $name $version"
         local page=$prefix/share/man/man1/$name.1
+        if [ "$layout" = package ]; then page=$page.gz; fi
         [ -f "$page" ] || Fail "no manual page for $name"
-        grep -q "^\.TH .*\"[^\"]* $version\"" "$page" || Fail "the manual page of $name is not of version $version"
+        grep -q "^\.TH .*\"[^\"]* $version\"" <(zcat -f "$page") || Fail "the manual page of $name is not of version $version"
         LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$work/$name.txt" \
             2>"$work/$name.warnings" || Fail "man could not render $page"
         [ ! -s "$work/$name.warnings" ] || Fail "man warns on $page: $(cat "$work/$name.warnings")"

@@ -56,6 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenLog{"leading_zero", "01,1\r\n", LogFault::Malformed, 1},
                     BrokenLog{"minus_zero", "-0,1\r\n", LogFault::Malformed, 1},
                     BrokenLog{"three_parts", "1,1,1\r\n", LogFault::Malformed, 1},
+                    BrokenLog{"no_comma", "-1\r\n", LogFault::Malformed, 1},
+                    BrokenLog{"nothing_after_the_comma", "1,\r\n", LogFault::Malformed, 1},
+                    BrokenLog{"minus_without_digit", "1,-\r\n", LogFault::Malformed, 1},
+                    BrokenLog{"minus_after_the_number", "1,-1-\r\n", LogFault::Malformed, 1},
+                    BrokenLog{"ten", "1,10\r\n", LogFault::OutOfRange, 1},
+                    BrokenLog{"minus_ten", "-10,0\r\n", LogFault::OutOfRange, 1},
                     BrokenLog{"empty_line_inside", "1,1\r\n\r\n1,-1\r\n", LogFault::Malformed, 2},
                     BrokenLog{"lone_cr_is_no_line_end", "1,1\r1,-1\r\n", LogFault::Malformed, 1},
                     BrokenLog{"two", "1,1\r\n2,0\r\n", LogFault::OutOfRange, 2},
@@ -95,9 +101,12 @@ TEST(LogCheck, AFileReadInPiecesChecksAsTheWholeLog)
     const std::string longLine(100, '1');
     for (const std::string& log :
          {std::string("1,1\r\n1,-1\r\n"), std::string("1,1\r\n1,-1"), std::string("1,1\r\n\r\n1,-1\r\n"),
-          std::string("1,0\r\n-1,0\r\n"), "1,1\n" + longLine + "\n1,-1\n", std::string("1,1\r1,-1\r\n")}) {
+          std::string("1,0\r\n-1,0\r\n"), "1,1\n" + longLine + "\n1,-1\n", std::string("1,1\r1,-1\r\n"),
+          // 64 bytes and a CR are a line of 64 bytes; 65 and a CR, one cut.
+          "1,1\r\n" + std::string(64, '1') + "\r\n1,-1\r\n", "1,1\r\n" + std::string(65, '1') + "\r\n",
+          std::string("1,1\r\n2,0\r\n"), std::string("1,0\r\n0,0\r\n")}) {
         const auto whole = route::CheckLog(track, log);
-        for (const std::size_t readSize : {1u, 2u, 3u, 4u, 5u, 64u, 65u, 66u}) {
+        for (const std::size_t readSize : {1u, 2u, 3u, 4u, 5u, 7u, 64u, 65u, 66u}) {
             SCOPED_TRACE(log + " in reads of " + std::to_string(readSize));
             testing_support::MemorySource source(log, readSize);
             const auto pieces = route::CheckLog(track, source);
@@ -144,6 +153,20 @@ TEST(LogCheck, AFaultyLineIsReportedCutToItsFirst64Bytes)
     // A well-formed line padded to more than 64 bytes is no line the window writes.
     const auto padded = route::CheckLog(track, "1," + std::string(70, '0') + "1\n");
     EXPECT_EQ(padded.fault, LogFault::Malformed);
+}
+
+TEST(LogCheck, ALineOf64BytesIsParsedAndOneOf65IsCutWhateverItsLineEnd)
+{
+    // 64 bytes read as a number out of range; one more byte and the line is no line the window writes.
+    const map::Grid grid = Fixture();
+    const route::Track track(grid);
+    const std::string bytes64 = "1," + std::string(61, '0') + "2";
+    const std::string bytes65 = "1," + std::string(62, '0') + "2";
+    for (const char* end : {"\n", "\r\n", ""}) {
+        SCOPED_TRACE(std::string("line end ") + (*end == '\0' ? "none" : end[0] == '\r' ? "CR LF" : "LF"));
+        EXPECT_EQ(route::CheckLog(track, "1,1\r\n" + bytes64 + end).fault, LogFault::OutOfRange);
+        EXPECT_EQ(route::CheckLog(track, "1,1\r\n" + bytes65 + end).fault, LogFault::Malformed);
+    }
 }
 
 TEST(LogCheck, AZeroLineWhenAllNineCellsAreBlockedIsTheCollisionPredictorsStop)
