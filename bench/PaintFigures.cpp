@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "Report.h"
+#include "ScrollAreaPeer.h"
 #include "Timing.h"
 #include "WindowFigures.h"
 #include "WindowHarness.h"
@@ -69,18 +70,18 @@ Frames FullFrames()
     return {Median(grid), Median(solid)};
 }
 
-// One step of `bar` to painted, back and forth.
-double ScrollByOne(QScrollBar* bar)
+// Steps of `area`'s horizontal or vertical bar to its painted viewport, back and forth, 20 of them
+// after one that is dropped, added to `times`.
+void ScrollByOne(QAbstractScrollArea& area, Qt::Orientation orientation, std::vector<double>& times)
 {
-    QWidget* viewport = Form1->SGMapa->viewport();
-    std::vector<double> times;
-    for (int i = 0; i < 81; ++i) {
+    QScrollBar* bar = orientation == Qt::Horizontal ? area.horizontalScrollBar() : area.verticalScrollBar();
+    QWidget* viewport = area.viewport();
+    for (int i = 0; i < 21; ++i) {
         const auto action = i % 2 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd;
         const double seconds = TimeToPainted(viewport, [&] { bar->triggerAction(action); });
         if (i > 0)
             times.push_back(seconds);
     }
-    return Median(times);
 }
 
 std::string AreaName(const char* what, int size)
@@ -131,21 +132,31 @@ void PaintFigures(const MapFiles& maps, Peers& peers)
     }
     PrepareGrid(maps, 13);
     const std::string paint13 = AreaName("full repaint of the grid area", 13);
-    ReportAtMost(paint13, Seconds(at[0].grid), "one solid fill of the same area", Seconds(at[0].fill), 2);
+    ReportAtMost(paint13, Seconds(at[0].grid), "one solid fill of the same area", Seconds(at[0].fill), 1.3);
     ReportAtLeast(paint13, Seconds(at[0].grid), "QTableWidget, same cells", Seconds(Median(table)), 3);
     ReportBeside(paint13, Seconds(at[0].grid), "QTableView over a model of the grid, same cells", Seconds(Median(view)),
                  false);
     PrepareGrid(maps, 20);
     ReportAtMost(AreaName("full repaint of the grid area", 20), Seconds(at[1].grid), "one solid fill of the same area",
-                 Seconds(at[1].fill), 2);
+                 Seconds(at[1].fill), 1.3);
 }
 
 void ScrollFigures(const MapFiles& maps)
 {
     PrepareGrid(maps, 13);
     const double full = FullFrames().grid;
-    const double column = ScrollByOne(Form1->SGMapa->horizontalScrollBar());
-    const double row = ScrollByOne(Form1->SGMapa->verticalScrollBar());
+    ScrollAreaPeer peer;
+    peer.ShowLike(*Form1->SGMapa);
+    // The grid and the peer in turn, so that both see the same state of the machine.
+    std::vector<double> gridSteps[2];
+    std::vector<double> peerSteps[2];
+    for (int block = 0; block < 4; ++block) {
+        for (int k = 0; k < 2; ++k) {
+            const auto orientation = k == 0 ? Qt::Horizontal : Qt::Vertical;
+            ScrollByOne(*Form1->SGMapa, orientation, gridSteps[k]);
+            ScrollByOne(peer, orientation, peerSteps[k]);
+        }
+    }
     std::vector<double> bars[2];
     for (int i = 0; i < 41; ++i) {
         QScrollBar* both[2] = {Form1->SGMapa->horizontalScrollBar(), Form1->SGMapa->verticalScrollBar()};
@@ -159,10 +170,13 @@ void ScrollFigures(const MapFiles& maps)
                  "full repaint at cell size 13", Seconds(full), true);
     ReportBeside("window: repaint of the vertical scroll bar alone", Seconds(Median(bars[1])),
                  "full repaint at cell size 13", Seconds(full), true);
-    ReportAtMost("window: scroll by one column, to painted, at cell size 13", Seconds(column),
-                 "full repaint at cell size 13", Seconds(full), 0.5);
-    ReportAtMost("window: scroll by one row, to painted, at cell size 13", Seconds(row), "full repaint at cell size 13",
-                 Seconds(full), 0.5);
+    const char* what[2] = {"window: scroll by one column, to painted, at cell size 13",
+                           "window: scroll by one row, to painted, at cell size 13"};
+    for (int k = 0; k < 2; ++k) {
+        ReportAtMost(what[k], Seconds(Median(gridSteps[k])),
+                     "bare scroll area, viewport()->scroll() of the same viewport", Seconds(Median(peerSteps[k])), 1.2);
+        ReportBeside(what[k], Seconds(Median(gridSteps[k])), "full repaint at cell size 13", Seconds(full), true);
+    }
 }
 
 void CellSizeFigures(const MapFiles& maps)
