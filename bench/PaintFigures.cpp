@@ -17,11 +17,16 @@
 namespace bench {
 namespace {
 
-// While armed, the widget's paint events are taken over by one fillRect of its whole area into the
-// same paint device: the least any frame of that size costs.
-class SolidFill : public QObject {
+// While armed, the widget's paint events are taken over, into the same paint device, by one fillRect
+// of its whole area (the least any frame of that size costs) or, given an image, by one drawImage of
+// it (the least a frame whose pixels are not all one colour costs: they must be read from somewhere).
+class StandInPaint : public QObject {
 public:
-    explicit SolidFill(QWidget* widget) : QObject(widget), widget_(widget) { widget->installEventFilter(this); }
+    explicit StandInPaint(QWidget* widget, QImage image = QImage())
+        : QObject(widget), widget_(widget), image_(std::move(image))
+    {
+        widget->installEventFilter(this);
+    }
     void Arm(bool armed) { armed_ = armed; }
 
 protected:
@@ -30,12 +35,16 @@ protected:
         if (!armed_ || event->type() != QEvent::Paint)
             return false;
         QPainter painter(widget_);
-        painter.fillRect(widget_->rect(), Qt::darkGray);
+        if (image_.isNull())
+            painter.fillRect(widget_->rect(), Qt::darkGray);
+        else
+            painter.drawImage(0, 0, image_);
         return true;
     }
 
 private:
     QWidget* widget_;
+    QImage image_;
     bool armed_ = false;
 };
 
@@ -47,27 +56,32 @@ double RepaintToPainted(QWidget* widget)
 struct Frames {
     double grid = 0;
     double fill = 0;
+    double image = 0;
 };
 
-// A full repaint of the grid area and one solid fill of it, alternately, 40 of each; the first paint at
-// a new size, which also draws the cell images, is dropped.
+// A full repaint of the grid area, one solid fill of it and one copy of an image of its frame, in
+// turn, 40 of each; the first paint at a new size, which also draws the cell images, is dropped.
 Frames FullFrames()
 {
     QWidget* viewport = Form1->SGMapa->viewport();
-    SolidFill fill(viewport);
-    std::vector<double> grid;
-    std::vector<double> solid;
+    StandInPaint fill(viewport);
+    StandInPaint copy(viewport, viewport->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    std::vector<double> times[3];
     for (int i = 0; i < 41; ++i) {
         const double g = RepaintToPainted(viewport);
         fill.Arm(true);
         const double f = RepaintToPainted(viewport);
         fill.Arm(false);
+        copy.Arm(true);
+        const double c = RepaintToPainted(viewport);
+        copy.Arm(false);
         if (i > 0) {
-            grid.push_back(g);
-            solid.push_back(f);
+            times[0].push_back(g);
+            times[1].push_back(f);
+            times[2].push_back(c);
         }
     }
-    return {Median(grid), Median(solid)};
+    return {Median(times[0]), Median(times[1]), Median(times[2])};
 }
 
 // Steps of `area`'s horizontal or vertical bar to its painted viewport, back and forth, 20 of them
@@ -104,6 +118,17 @@ void PrepareGrid(const MapFiles& maps, int size)
 
 const int Sizes[2] = {13, 20};
 
+// A frame of pixels that are not all one colour must read them from somewhere: one copy of an image of
+// the frame is the least such a frame costs, and the target stands against it. The solid fill, which
+// writes one value from a register, stands beside it, with the copy's own ratio to it.
+void ReportFull(const std::string& what, const Frames& frames)
+{
+    ReportAtMost(what, Seconds(frames.grid), "one copy of an image of the same area", Seconds(frames.image), 1.3);
+    ReportBeside(what, Seconds(frames.grid), "one solid fill of the same area", Seconds(frames.fill), true);
+    ReportBeside("window: one copy of an image of the grid area", Seconds(frames.image),
+                 "one solid fill of the same area", Seconds(frames.fill), true);
+}
+
 } // namespace
 
 void PaintFigures(const MapFiles& maps, Peers& peers)
@@ -132,13 +157,12 @@ void PaintFigures(const MapFiles& maps, Peers& peers)
     }
     PrepareGrid(maps, 13);
     const std::string paint13 = AreaName("full repaint of the grid area", 13);
-    ReportAtMost(paint13, Seconds(at[0].grid), "one solid fill of the same area", Seconds(at[0].fill), 1.3);
+    ReportFull(paint13, at[0]);
     ReportAtLeast(paint13, Seconds(at[0].grid), "QTableWidget, same cells", Seconds(Median(table)), 3);
     ReportBeside(paint13, Seconds(at[0].grid), "QTableView over a model of the grid, same cells", Seconds(Median(view)),
                  false);
     PrepareGrid(maps, 20);
-    ReportAtMost(AreaName("full repaint of the grid area", 20), Seconds(at[1].grid), "one solid fill of the same area",
-                 Seconds(at[1].fill), 1.3);
+    ReportFull(AreaName("full repaint of the grid area", 20), at[1]);
 }
 
 void ScrollFigures(const MapFiles& maps)
