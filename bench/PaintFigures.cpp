@@ -210,14 +210,23 @@ void CellSizeFigures(const MapFiles& maps)
         PrepareGrid(maps, Sizes[k]);
         full[k] = FullFrames().grid;
     }
-    // From one size to the other and back, click to painted; the grid is at 20 now.
+    // From one size to the other and back, click to painted; the grid is at 20 now. Every other pair
+    // of clicks has the grid's paint taken over by one solid fill: what the same click costs in the same
+    // window, its bars and its button, when the grid's own paint costs next to nothing.
+    QWidget* viewport = Form1->SGMapa->viewport();
+    StandInPaint fill(viewport);
     std::vector<double> to[2];
-    for (int i = 0; i < 40; ++i) {
+    std::vector<double> toWithFill[2];
+    for (int i = 0; i < 80; ++i) {
         const int k = i % 2;
+        const bool standIn = (i / 2) % 2 == 1;
         Form1->SERozmer->SetValue(Sizes[k]);
         Settle();
         FinishFrame();
-        to[k].push_back(ClickToPainted(Form1->BtnZmenit, Form1->SGMapa->viewport()));
+        fill.Arm(standIn);
+        const double seconds = ClickToPainted(Form1->BtnZmenit, viewport);
+        fill.Arm(false);
+        (standIn ? toWithFill : to)[k].push_back(seconds);
         if (Form1->SGMapa->DefaultColWidth() != Sizes[k])
             throw std::runtime_error("the click on Změnit did not change the cell size");
     }
@@ -226,7 +235,11 @@ void CellSizeFigures(const MapFiles& maps)
         std::snprintf(what, sizeof what, "window: Změnit to cell size %d, click to painted", Sizes[k]);
         char reference[64];
         std::snprintf(reference, sizeof reference, "full repaint at cell size %d", Sizes[k]);
-        ReportAtMost(what, Seconds(Median(to[k])), reference, Seconds(full[k]), 1.5);
+        ReportAtMost(what, Seconds(Median(to[k])), "the same click, the grid area painted by one solid fill",
+                     Seconds(Median(toWithFill[k])), 1.5);
+        ReportBeside(what, Seconds(Median(to[k])), reference, Seconds(full[k]), true);
+        ReportBeside("window: Změnit, the grid area painted by one solid fill", Seconds(Median(toWithFill[k])),
+                     reference, Seconds(full[k]), true);
     }
 }
 
