@@ -13,6 +13,9 @@
 #include "WindowFigures.h"
 #include "WindowHarness.h"
 #include "app/Main.h"
+#include "map/MapLoad.h"
+#include "map/MapReader.h"
+#include "vcl/StringGrid.h"
 
 namespace bench {
 namespace {
@@ -118,6 +121,27 @@ void PrepareGrid(const MapFiles& maps, int size)
 
 const int Sizes[2] = {13, 20};
 
+// Shows `alone` like the window's grid, in a window of its own, with the same map, cell size, viewport
+// size and first cell in view, right of the main window where the first table peer stands (that peer
+// only paints in the figures before the scroll's).
+void ShowAlone(vcl::TStringGrid& alone, const MapFiles& maps)
+{
+    const vcl::TStringGrid& grid = *Form1->SGMapa;
+    if (!map::LoadMapIntoGrid(map::ReadMapFile(maps.Largest()), alone.Grid()))
+        throw std::runtime_error("the largest map fails the shape check");
+    alone.SetDefaultColWidth(grid.DefaultColWidth());
+    alone.SetDefaultRowHeight(grid.DefaultRowHeight());
+    alone.move(grid.window()->frameGeometry().right() + 20, 0);
+    alone.resize(grid.size());
+    ShowAndWait(alone);
+    alone.horizontalScrollBar()->setValue(grid.LeftCol());
+    alone.verticalScrollBar()->setValue(grid.TopRow());
+    Settle();
+    FinishFrame();
+    if (alone.viewport()->size() != grid.viewport()->size())
+        throw std::runtime_error("the grid alone does not have the window's viewport size");
+}
+
 // A frame of pixels that are not all one colour must read them from somewhere: one copy of an image of
 // the frame is the least such a frame costs, and the target stands against it. The solid fill, which
 // writes one value from a register, stands beside it, with the copy's own ratio to it.
@@ -171,14 +195,18 @@ void ScrollFigures(const MapFiles& maps)
     const double full = FullFrames().grid;
     ScrollAreaPeer peer;
     peer.ShowLike(*Form1->SGMapa);
-    // The grid and the peer in turn, so that both see the same state of the machine.
+    vcl::TStringGrid alone(nullptr);
+    ShowAlone(alone, maps);
+    // The grid, the peer and the grid alone in turn, so that all see the same state of the machine.
     std::vector<double> gridSteps[2];
     std::vector<double> peerSteps[2];
+    std::vector<double> aloneSteps[2];
     for (int block = 0; block < 4; ++block) {
         for (int k = 0; k < 2; ++k) {
             const auto orientation = k == 0 ? Qt::Horizontal : Qt::Vertical;
             ScrollByOne(*Form1->SGMapa, orientation, gridSteps[k]);
             ScrollByOne(peer, orientation, peerSteps[k]);
+            ScrollByOne(alone, orientation, aloneSteps[k]);
         }
     }
     std::vector<double> bars[2];
@@ -200,6 +228,10 @@ void ScrollFigures(const MapFiles& maps)
         ReportAtMost(what[k], Seconds(Median(gridSteps[k])),
                      "bare scroll area, viewport()->scroll() of the same viewport", Seconds(Median(peerSteps[k])), 1.2);
         ReportBeside(what[k], Seconds(Median(gridSteps[k])), "full repaint at cell size 13", Seconds(full), true);
+        ReportBeside(k == 0 ? "window: the grid alone in a window of its own, scroll by one column"
+                            : "window: the grid alone in a window of its own, scroll by one row",
+                     Seconds(Median(aloneSteps[k])), "bare scroll area, viewport()->scroll() of the same viewport",
+                     Seconds(Median(peerSteps[k])), true);
     }
 }
 
