@@ -68,9 +68,13 @@ constexpr std::array<CopyWholeTiles, sizeof...(Widths)> WideCopiersFor(std::inde
     return {&CopyWholeTilesWideOf<static_cast<int>(Widths)>...};
 }
 
-const std::array<CopyWholeTiles, CopierCount> Copiers = __builtin_cpu_supports("avx2")
-                                                            ? WideCopiersFor(std::make_index_sequence<CopierCount>{})
-                                                            : CopiersFor(std::make_index_sequence<CopierCount>{});
+// Chosen while the program starts, before any paint; the processor's features are read first, as
+// they may not be yet while static objects are made.
+const std::array<CopyWholeTiles, CopierCount> Copiers = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? WideCopiersFor(std::make_index_sequence<CopierCount>{})
+                                          : CopiersFor(std::make_index_sequence<CopierCount>{});
+}();
 #else
 constexpr std::array<CopyWholeTiles, CopierCount> Copiers = CopiersFor(std::make_index_sequence<CopierCount>{});
 #endif
