@@ -118,10 +118,9 @@ void TileCacheTest::BlockIsCopiedAsItsTilesSay()
     for (int y = 0; y < target.height(); ++y) {
         for (int x = 0; x < target.width(); ++x) {
             const QPoint at = QPoint(x, y) - origin;
-            const QRgb expected =
-                rect.contains(at) ? PixelOf(layout[at.y() / pitch.height()][at.x() / pitch.width()],
-                                            at.x() % pitch.width(), at.y() % pitch.height())
-                                  : untouched;
+            const QRgb expected = rect.contains(at) ? PixelOf(layout[at.y() / pitch.height()][at.x() / pitch.width()],
+                                                              at.x() % pitch.width(), at.y() % pitch.height())
+                                                    : untouched;
             if (target.pixel(x, y) != expected)
                 QFAIL(qPrintable(QStringLiteral("pixel %1, %2 of the view").arg(at.x()).arg(at.y())));
         }
