@@ -55,7 +55,7 @@ void StartupFigures()
         }
     }
     ReportAtMost("program start to first painted window", Seconds(Median(ours)), "bare Qt window showing one label",
-                 Seconds(Median(label)), OnXServer() ? 1.2 : 1.3);
+                 Seconds(Median(label)), 1.2);
 }
 
 } // namespace bench

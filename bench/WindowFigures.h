@@ -22,14 +22,16 @@ void LoadFigures(const MapFiles& maps, Peers& peers);
 // "Krok": click to painted on the largest map against the smallest, and a step that scrolls the view.
 void StepFigures(const MapFiles& maps);
 
-// A full repaint of the grid area against one solid fill of it, at 13 and 20 pixels a cell, and against
-// both peers at 13.
+// A full repaint of the grid area against one copy of an image of it (one solid fill beside), at 13 and
+// 20 pixels a cell, and against both peers at 13.
 void PaintFigures(const MapFiles& maps, Peers& peers);
 
-// Scrolling by one column and by one row, to painted, against a full repaint, at 13 pixels a cell.
+// Scrolling by one column and by one row, to painted, at 13 pixels a cell, against a bare scroll area of
+// the same viewport; the same grid alone in a window of its own and a full repaint beside.
 void ScrollFigures(const MapFiles& maps);
 
-// "Změnit" click to painted, to 13 and to 20 pixels a cell, against a full repaint at that size.
+// "Změnit" click to painted, to 13 and to 20 pixels a cell, against the same click with the grid area
+// painted by one solid fill; a full repaint at that size beside.
 void CellSizeFigures(const MapFiles& maps);
 
 // What loading adds to the process's memory, against both peers, each in a process of its own.

@@ -399,25 +399,24 @@ bool TStringGrid::CopyCellsInto(QPainter& painter, const QRect& area)
     if (!clip.isEmpty())
         allowed = allowed.intersected(clip);
 
-    const int pitchX = PitchX();
-    const int pitchY = PitchY();
-    const TileRowCopier copier(pitchX);
-    uchar* bits = target->bits() + origin.x() * BytesPerPixel;
-    const qsizetype stride = target->bytesPerLine();
+    // Every tile has the same size and format, so the same line length.
     const qsizetype tileStride = tiles_.BytesPerLine();
+    uchar* view = target->bits() + origin.y() * target->bytesPerLine() + origin.x() * BytesPerPixel;
     for (const QRect& device : allowed) {
         const QRect rect = device.translated(-origin);
+        // The tiles are looked up (and built) here, on the widget's thread; the copy only reads them.
+        blockBits_.clear();
+        int tilesPerRow = 0;
+        QPoint firstTile;
         ForEachTileRow(rect, [&](const TileRow& row) {
-            rowBits_.resize(row.keys.size());
-            for (std::size_t i = 0; i < row.keys.size(); ++i)
-                rowBits_[i] = tiles_.Bits(row.keys[i]);
-            const int cellTop = row.viewRow * pitchY;
-            const int yFrom = std::max(rect.top(), cellTop);
-            const int yTo = std::min(rect.bottom(), cellTop + pitchY - 1);
-            for (int y = yFrom; y <= yTo; ++y)
-                copier.Copy(bits + (origin.y() + y) * stride, rowBits_.data(), row.firstViewCol * pitchX, rect.left(),
-                            rect.right() + 1, (y - cellTop) * tileStride);
+            if (blockBits_.empty())
+                firstTile = QPoint(row.firstViewCol * PitchX(), row.viewRow * PitchY());
+            tilesPerRow = static_cast<int>(row.keys.size());
+            for (const TileKey key : row.keys)
+                blockBits_.push_back(tiles_.Bits(key));
         });
+        CopyTileBlock(TileBlock{view, target->bytesPerLine(), rect, firstTile, QSize(PitchX(), PitchY()),
+                                blockBits_.data(), tilesPerRow, tileStride});
     }
     return true;
 }

@@ -170,7 +170,8 @@ private:
     bool repaintingAll_ = false;
     // Scratch for one painted row of tiles, kept to save an allocation per row.
     std::vector<TileKey> rowKeys_;
-    std::vector<const uchar*> rowBits_;
+    // The pixels of every tile of a block being copied, row after row.
+    std::vector<const uchar*> blockBits_;
 };
 
 } // namespace vcl

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <QPaintEngine>
 #include <QPainter>
 
@@ -14,6 +18,9 @@ namespace {
 
 constexpr int BytesPerPixel = 4;
 
+using CopyWholeTiles = void (*)(uchar* line, const uchar* const* tiles, int count, qsizetype offset);
+
+// With the width known when compiling, each tile's line is a few moves instead of a call.
 template <int Width>
 void CopyWholeTilesOf(uchar* line, const uchar* const* tiles, int count, qsizetype offset)
 {
@@ -23,13 +30,54 @@ void CopyWholeTilesOf(uchar* line, const uchar* const* tiles, int count, qsizety
 }
 
 template <std::size_t... Widths>
-constexpr auto CopiersFor(std::index_sequence<Widths...>)
+constexpr std::array<CopyWholeTiles, sizeof...(Widths)> CopiersFor(std::index_sequence<Widths...>)
 {
-    return std::array{&CopyWholeTilesOf<static_cast<int>(Widths)>...};
+    return {&CopyWholeTilesOf<static_cast<int>(Widths)>...};
 }
 
 // Cell sizes up to 64 pixels with their line; larger ones copy with a run-time width.
-constexpr auto Copiers = CopiersFor(std::make_index_sequence<65>{});
+constexpr std::size_t CopierCount = 65;
+
+#if defined(__x86_64__)
+// The same with 32-byte moves where the processor has them: a tile's line of 32 to 64 bytes is two
+// moves, the second overlapping the first where the width is not a multiple of 32, instead of four
+// 16-byte ones. The window writes each pixel of a full repaint once, so the moves are its cost.
+template <int Width>
+[[gnu::target("avx2")]] void CopyWholeTilesWideOf(uchar* line, const uchar* const* tiles, int count, qsizetype offset)
+{
+    constexpr std::size_t bytes = std::size_t{Width} * BytesPerPixel;
+    if constexpr (bytes < 32) {
+        for (int i = 0; i < count; ++i)
+            std::memcpy(line + i * bytes, tiles[i] + offset, bytes);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const uchar* from = tiles[i] + offset;
+            uchar* to = line + i * bytes;
+            for (std::size_t k = 0; k + 32 < bytes; k += 32)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + bytes - 32),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + bytes - 32)));
+        }
+    }
+}
+
+template <std::size_t... Widths>
+constexpr std::array<CopyWholeTiles, sizeof...(Widths)> WideCopiersFor(std::index_sequence<Widths...>)
+{
+    return {&CopyWholeTilesWideOf<static_cast<int>(Widths)>...};
+}
+
+// Chosen while the program starts, before any paint; the processor's features are read first, as
+// they may not be yet while static objects are made.
+const std::array<CopyWholeTiles, CopierCount> Copiers = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? WideCopiersFor(std::make_index_sequence<CopierCount>{})
+                                          : CopiersFor(std::make_index_sequence<CopierCount>{});
+}();
+#else
+constexpr std::array<CopyWholeTiles, CopierCount> Copiers = CopiersFor(std::make_index_sequence<CopierCount>{});
+#endif
 
 } // namespace
 
@@ -98,34 +146,46 @@ QImage* CopyTarget(QPainter& painter, QPoint* origin)
     return image;
 }
 
-TileRowCopier::TileRowCopier(int pitch)
-    : pitch_(pitch), copyWhole_(pitch >= 0 && pitch < static_cast<int>(Copiers.size()) ? Copiers[pitch] : nullptr)
-{
-}
+namespace {
 
-void TileRowCopier::Copy(uchar* line, const uchar* const* tiles, int firstTileX, int x, int xEnd,
-                         qsizetype offset) const
+// Writes pixels [x, xEnd) of one pixel line from a row of tiles, the first beginning at firstTileX.
+void CopyLine(uchar* line, const uchar* const* tiles, int firstTileX, int x, int xEnd, int pitchX, qsizetype offset)
 {
+    const CopyWholeTiles copyWhole = pitchX < static_cast<int>(Copiers.size()) ? Copiers[pitchX] : nullptr;
     // A part of the first tile, the whole tiles, a part of the last one.
-    if (x > firstTileX || xEnd < firstTileX + pitch_) {
-        const int width = std::min(xEnd, firstTileX + pitch_) - x;
+    if (x > firstTileX || xEnd < firstTileX + pitchX) {
+        const int width = std::min(xEnd, firstTileX + pitchX) - x;
         std::memcpy(line + x * BytesPerPixel, tiles[0] + offset + (x - firstTileX) * BytesPerPixel,
                     std::size_t(width) * BytesPerPixel);
         x += width;
         ++tiles;
     }
-    const int whole = (xEnd - x) / pitch_;
-    if (copyWhole_) {
-        copyWhole_(line + x * BytesPerPixel, tiles, whole, offset);
+    const int whole = (xEnd - x) / pitchX;
+    if (copyWhole) {
+        copyWhole(line + x * BytesPerPixel, tiles, whole, offset);
     } else {
-        const std::size_t bytes = std::size_t(pitch_) * BytesPerPixel;
+        const std::size_t bytes = std::size_t(pitchX) * BytesPerPixel;
         for (int i = 0; i < whole; ++i)
             std::memcpy(line + x * BytesPerPixel + i * bytes, tiles[i] + offset, bytes);
     }
-    x += whole * pitch_;
+    x += whole * pitchX;
     tiles += whole;
     if (x < xEnd)
         std::memcpy(line + x * BytesPerPixel, *tiles + offset, std::size_t(xEnd - x) * BytesPerPixel);
+}
+
+} // namespace
+
+void CopyTileBlock(const TileBlock& block)
+{
+    const QRect& rect = block.rect;
+    const int pitchY = block.pitch.height();
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const int intoTiles = y - block.firstTile.y();
+        const uchar* const* tiles = block.tiles + std::size_t(intoTiles / pitchY) * std::size_t(block.tilesPerRow);
+        CopyLine(block.view + y * block.stride, tiles, block.firstTile.x(), rect.left(), rect.right() + 1,
+                 block.pitch.width(), (intoTiles % pitchY) * block.tileStride);
+    }
 }
 
 } // namespace vcl

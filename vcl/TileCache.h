@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 class QPainter;
@@ -65,21 +66,19 @@ private:
 // receives where the painter's (0, 0) lies in the image.
 QImage* CopyTarget(QPainter& painter, QPoint* origin);
 
-// Copies pixel lines made of tiles `pitch` pixels wide lying side by side, four bytes a pixel.
-class TileRowCopier {
-public:
-    explicit TileRowCopier(int pitch);
-
-    // Writes pixels [x, xEnd) of `line` (which points at pixel 0) from `tiles`, the first of which begins
-    // at pixel firstTileX <= x; `offset` is the bytes into each tile of the pixel line wanted.
-    void Copy(uchar* line, const uchar* const* tiles, int firstTileX, int x, int xEnd, qsizetype offset) const;
-
-private:
-    using CopyWholeTiles = void (*)(uchar* line, const uchar* const* tiles, int count, qsizetype offset);
-
-    int pitch_;
-    // With the width known when compiling, each tile's line is a few wide moves instead of a call.
-    CopyWholeTiles copyWhole_;
+// A block of the view painted with tiles: every pixel line of `rect` is made of the tiles of its row.
+struct TileBlock {
+    uchar* view;               // the target's pixel at view (0, 0), four bytes a pixel
+    qsizetype stride;          // bytes per line of the target
+    QRect rect;                // the view pixels to write
+    QPoint firstTile;          // the view pixel where the first row's first tile begins, at or above-left of rect
+    QSize pitch;               // every tile's size in pixels
+    const uchar* const* tiles; // the rows of tiles, top to bottom, tilesPerRow each, left to right
+    int tilesPerRow;
+    qsizetype tileStride; // bytes per line of every tile
 };
+
+// Copies the block, line by line: each line's tiles are a few wide moves each, straight into the target.
+void CopyTileBlock(const TileBlock& block);
 
 } // namespace vcl

@@ -170,6 +170,7 @@ class StringGridTest : public QObject {
 private slots:
     void ScrolledFrameMatchesAFreshPaint_data();
     void ScrolledFrameMatchesAFreshPaint();
+    void FramePaintedDirectlyMatchesAPainterOne_data();
     void FramePaintedDirectlyMatchesAPainterOne();
     void CellSizeChangePaintsTheViewOnce();
     void ScrollBarSliderIsDrawnWhereTheStylePlacesIt_data();
@@ -236,12 +237,29 @@ void StringGridTest::ScrolledFrameMatchesAFreshPaint()
     QCOMPARE(scrolled, fresh);
 }
 
+void StringGridTest::FramePaintedDirectlyMatchesAPainterOne_data()
+{
+    // Cell widths whose lines of a tile take each way of copying them: shorter than one wide move,
+    // exactly one, two overlapping, several, and wider than any width known when compiling.
+    QTest::addColumn<int>("size");
+    QTest::newRow("4 bytes a line") << 0;
+    QTest::newRow("28 bytes") << 6;
+    QTest::newRow("32 bytes") << 7;
+    QTest::newRow("56 bytes") << 13;
+    QTest::newRow("64 bytes") << 15;
+    QTest::newRow("164 bytes") << 40;
+    QTest::newRow("284 bytes") << 70;
+}
+
 void StringGridTest::FramePaintedDirectlyMatchesAPainterOne()
 {
     // The window's frame is copied into the platform's image; a grab paints into a pixmap through the
     // painter. Both show the same pixels, selection and outline included.
+    QFETCH(int, size);
     ShownGrid shown(40, 30);
     vcl::TStringGrid& grid = shown.grid;
+    grid.SetDefaultColWidth(size);
+    grid.SetDefaultRowHeight(std::max(size, 9));
     grid.horizontalScrollBar()->setValue(3);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(5, 2).center());
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, grid.CellRect(8, 4).center());
