@@ -8,10 +8,10 @@ Exits 1 naming each check that failed.
 """
 import subprocess
 import sys
-import time
 
 import pyatspi
-from gi.repository import GLib
+
+from atspi_checks import check, descendants, failures, wait_for
 
 CAPTION = "Řídící jednotka trasobotu"
 MAP = ["XXXXXXXXXXXX",
@@ -20,46 +20,10 @@ MAP = ["XXXXXXXXXXXX",
        "X..........X",
        "XXXXXXXXXXXX"]
 
-failures = []
 # The cells a screen reader was told had the focus, as (row, column), in the order it was told.
 announced = []
 # What the status label said each time the program told of a new description of it.
 status_news = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "FAIL  ") + what)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def wait_for(probe, what, attempts=200):
-    """The first true value of probe(), asked again while the program catches up; None after all attempts."""
-    for _ in range(attempts):
-        # Events from the program arrive through the main loop; hand them to their listeners first.
-        while GLib.MainContext.default().iteration(False):
-            pass
-        pyatspi.clearCache()
-        try:
-            value = probe()
-        except Exception:  # the object may be gone or not yet there; ask again
-            value = None
-        if value:
-            return value
-        time.sleep(0.05)
-    print("gave up waiting for " + what)
-    return None
-
-
-def descendants(node):
-    """Every object below node, except the cells of tables: a map can have a million of them."""
-    for child in node:
-        if child is None:
-            continue
-        yield child
-        if child.getRole() != pyatspi.ROLE_TABLE:
-            yield from descendants(child)
 
 
 def named(window, role, name):

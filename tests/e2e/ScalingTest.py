@@ -9,9 +9,10 @@ up room. Exits 1 naming each check that failed.
 """
 import subprocess
 import sys
-import time
 
 import pyatspi
+
+from atspi_checks import check, descendants, failures, wait_for
 
 CAPTION = "Řídící jednotka trasobotu"
 # (role, name): left, top, width and height within the window, as designed; None for a label's size,
@@ -35,38 +36,6 @@ DESIGN = {
 }
 # Clicked with the pointer: each takes the focus when the click reaches it.
 CLICKED = [("text", "Mapa:"), ("push button", "Změnit"), ("push button", "Krok")]
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "FAIL  ") + what)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def wait_for(probe, what, attempts=200):
-    for _ in range(attempts):
-        pyatspi.clearCache()
-        try:
-            value = probe()
-        except Exception:  # not there yet; ask again
-            value = None
-        if value:
-            return value
-        time.sleep(0.05)
-    print("gave up waiting for " + what)
-    return None
-
-
-def descendants(node):
-    for child in node:
-        if child is None:
-            continue
-        yield child
-        if child.getRole() != pyatspi.ROLE_TABLE:
-            yield from descendants(child)
 
 
 def main_window(pid):
