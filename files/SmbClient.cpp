@@ -34,6 +34,7 @@ std::optional<SmbClient> LoadSmbClient()
     bind(client.getFunctionOpen, "smbc_getFunctionOpen");
     bind(client.getFunctionRead, "smbc_getFunctionRead");
     bind(client.getFunctionFstat, "smbc_getFunctionFstat");
+    bind(client.getFunctionStat, "smbc_getFunctionStat");
     bind(client.getFunctionClose, "smbc_getFunctionClose");
     if (!complete)
         return std::nullopt;
