@@ -149,21 +149,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ShareFaultCase{"trickling_forever", ShareFault::TricklingForever, LoadLimit, LoadLimit + Late}),
     [](const testing::TestParamInfo<ShareFaultCase>& param) { return std::string(param.param.name); });
 
-// A server with 1.5 s round trips: every step of the open, the read and the close waits for it, which
-// adds up to far more than the silence bound, but the server is never silent that long.
+// A server with 1 s round trips: each step of the open, the read, the close and the look at the closed
+// file waits for it, which adds up to far more than the silence bound, but the server is never silent
+// that long.
 TEST(ShareSlowServer, AnsweringSlowlyStillLoads)
 {
     ScratchFolder scratch;
     SambaServer server(scratch.Path(), std::vector<std::uint16_t>{FreePort()});
     const ClientHome home(scratch.Path());
     testing_support::WriteFile(server.ReadOnlyFolder() / "mapa.txt", testing_support::WorkedExampleMap);
-    Relay slow(server.Port(), Relay::Fault::None, 0, Relay::Pace{milliseconds(1500), 0, milliseconds(0)});
+    Relay slow(server.Port(), Relay::Fault::None, 0, Relay::Pace{milliseconds(1000), 0, milliseconds(0)});
 
     Window window;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(window.Load(share_testing::ShareUrl(slow.Port(), "soutez/mapa.txt")), std::nullopt);
     const auto waited = std::chrono::steady_clock::now() - start;
-    std::cout << "1.5 s round trips: loaded after " << std::chrono::duration_cast<milliseconds>(waited).count()
+    std::cout << "1 s round trips: loaded after " << std::chrono::duration_cast<milliseconds>(waited).count()
               << " ms\n";
     EXPECT_GT(waited, Silence) << "the relay did not slow the load down";
     EXPECT_TRUE(window->BtnNajitTrasu->Enabled());
