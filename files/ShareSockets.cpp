@@ -1,6 +1,7 @@
 #include "files/ShareSockets.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -18,11 +19,12 @@
 namespace files {
 namespace {
 
-std::optional<ino_t> SocketInode(int fd)
+// The socket that the entry `name` of the open descriptor folder links to. Read relative to the folder:
+// a whole path would be looked up anew, /proc/self included, for every descriptor.
+std::optional<ino_t> SocketInode(int folder, const char* name)
 {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
     char target[64];
-    const ssize_t size = ::readlink(link.c_str(), target, sizeof target);
+    const ssize_t size = ::readlinkat(folder, name, target, sizeof target);
     const std::string_view text(target, size > 0 ? static_cast<std::size_t>(size) : 0);
     constexpr std::string_view Prefix = "socket:[";
     if (!text.starts_with(Prefix) || !text.ends_with(']'))
@@ -47,7 +49,7 @@ std::vector<ShareSockets::SocketLink> SocketLinks()
         const std::string_view name = entry->d_name;
         if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc{} || fd == own)
             continue;
-        if (const std::optional<ino_t> inode = SocketInode(fd))
+        if (const std::optional<ino_t> inode = SocketInode(own, entry->d_name))
             links.push_back({fd, *inode});
     }
     ::closedir(folder);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "files/Errors.h"
 #include "files/FileState.h"
@@ -50,6 +49,21 @@ bool IsAnswer(int error)
     }
 }
 
+// One block kept on each thread between loads, so that a load neither allocates it nor has its pages
+// faulted in anew; a second source open at the same time on the thread makes its own.
+thread_local std::unique_ptr<char[]> SpareBlock;
+
+std::unique_ptr<char[]> TakeBlock()
+{
+    return SpareBlock ? std::move(SpareBlock) : std::make_unique_for_overwrite<char[]>(BlockSize);
+}
+
+void GiveBackBlock(std::unique_ptr<char[]> block)
+{
+    if (block && !SpareBlock)
+        SpareBlock = std::move(block);
+}
+
 std::unique_ptr<ShareConnection> NewConnection(const ShareFile& share)
 {
     ContextPtr context = NewContext(RequestTimeoutMs(), !share.user.empty());
@@ -70,6 +84,7 @@ public:
     }
     ~SmbFile() override
     {
+        GiveBackBlock(std::move(block_));
         const bool closed = file_ == nullptr || CloseFile();
         const bool gaveUp = watch_->GaveUp();
         watch_.reset();
@@ -84,8 +99,9 @@ public:
         if (pending_.empty()) {
             if (size >= BlockSize)
                 return ReadFromServer(buffer, size);
-            block_.resize(BlockSize);
-            pending_ = {block_.data(), ReadFromServer(block_.data(), BlockSize)};
+            if (!block_)
+                block_ = TakeBlock();
+            pending_ = {block_.get(), ReadFromServer(block_.get(), BlockSize)};
         }
         const std::size_t taken = std::min(size, pending_.size());
         std::memcpy(buffer, pending_.data(), taken);
@@ -153,11 +169,11 @@ private:
     std::string path_;
     struct stat opened_;
     std::size_t size_;
-    std::size_t served_ = 0; // bytes the server has sent so far
-    std::vector<char> block_;
-    std::string_view pending_; // of block_, not yet handed out
-    bool failed_ = false;      // the connection is not to be trusted again
-    bool refused_ = false;     // the file changed, or could not be looked at, once it was closed
+    std::size_t served_ = 0;        // bytes the server has sent so far
+    std::unique_ptr<char[]> block_; // for readers that ask for less than a block
+    std::string_view pending_;      // of block_, not yet handed out
+    bool failed_ = false;           // the connection is not to be trusted again
+    bool refused_ = false;          // the file changed, or could not be looked at, once it was closed
 };
 
 } // namespace
