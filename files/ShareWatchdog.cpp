@@ -26,10 +26,22 @@ Watch& TheWatch()
     return *watch;
 }
 
+thread_local const std::atomic<bool>* ThreadCancel = nullptr;
+
 } // namespace
 
+void ShareWatchdog::CancelOnThisThread(const std::atomic<bool>* cancel)
+{
+    ThreadCancel = cancel;
+}
+
+void ShareWatchdog::Wake()
+{
+    TheWatch().changed.notify_all();
+}
+
 ShareWatchdog::ShareWatchdog(std::chrono::milliseconds silence, Clock::time_point deadline)
-    : silence_(silence), deadline_(deadline)
+    : silence_(silence), deadline_(deadline), cancel_(ThreadCancel)
 {
     static const bool started = [] {
         std::thread(WatchAll).detach();
@@ -67,7 +79,7 @@ void ShareWatchdog::Begin()
         const std::lock_guard lock(watch.mutex);
         if (sockets_ != nullptr)
             sockets_->BeginCall();
-        if (Clock::now() >= deadline_)
+        if (Clock::now() >= deadline_ || Cancelled())
             gaveUp_ = true;
         if (gaveUp_)
             CutLocked();
@@ -94,16 +106,23 @@ void ShareWatchdog::CutLocked()
         sockets_->ShutDown();
 }
 
+bool ShareWatchdog::Cancelled() const
+{
+    return cancel_ != nullptr && cancel_->load();
+}
+
 bool ShareWatchdog::LookLocked(Clock::time_point now)
 {
     if (!inCall_ || sockets_ == nullptr)
         return false;
-    if (now - callStart_ < Tick)
-        return true;
-    sockets_->Adopt();
-    const std::optional<Clock::time_point> heard = sockets_->LastHeard(callStart_);
-    if ((heard && now - *heard >= silence_) || now >= deadline_)
+    if (Cancelled())
         gaveUp_ = true;
+    if (gaveUp_ || now - callStart_ >= Tick) {
+        sockets_->Adopt();
+        const std::optional<Clock::time_point> heard = sockets_->LastHeard(callStart_);
+        if ((heard && now - *heard >= silence_) || now >= deadline_)
+            gaveUp_ = true;
+    }
     if (gaveUp_)
         CutLocked();
     return true;
@@ -118,6 +137,7 @@ void ShareWatchdog::WatchAll()
         const Clock::time_point now = Clock::now();
         for (ShareWatchdog* load : watch.loads)
             watching = load->LookLocked(now) || watching;
+        // Woken early by a call that begins, or by a cancel.
         if (watching)
             watch.changed.wait_for(lock, Tick);
         else

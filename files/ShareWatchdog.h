@@ -1,6 +1,7 @@
 #pragma once
 // The watchdog that bounds one load from a share: it gives the server up when it has said nothing for
 // a while on the load's connections, and the whole load when it has gone on too long.
+#include <atomic>
 #include <chrono>
 
 #include "files/ShareSockets.h"
@@ -42,13 +43,21 @@ public:
         return call();
     }
 
-    // True once the load was given up: the server fell silent or the load ran out of time.
+    // True once the load was given up: the server fell silent, the load ran out of time, or it was
+    // cancelled.
     bool GaveUp() const;
+
+    // The watchdogs made on the calling thread from now on give their load up once `*cancel` is set;
+    // nullptr: none does. `*cancel` outlives them.
+    static void CancelOnThisThread(const std::atomic<bool>* cancel);
+    // Has the watch look at every load at once: after a cancel flag was set.
+    static void Wake();
 
 private:
     void Begin();
     void End();
     void CutLocked();
+    bool Cancelled() const;
     // The watching thread's look at this load; false when no call of it runs. Under the watch's lock.
     bool LookLocked(Clock::time_point now);
     // The watching thread.
@@ -57,6 +66,7 @@ private:
     // All below under the one lock of the watch.
     const std::chrono::milliseconds silence_;
     const Clock::time_point deadline_;
+    const std::atomic<bool>* const cancel_;
     ShareSockets* sockets_ = nullptr;
     bool inCall_ = false;
     Clock::time_point callStart_;

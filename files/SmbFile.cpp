@@ -234,6 +234,22 @@ std::unique_ptr<ByteSource> OpenShareFile(const std::string& path)
     }
 }
 
+void ShareLoadCancel::Cancel()
+{
+    cancelled_ = true;
+    ShareWatchdog::Wake();
+}
+
+ShareLoadCancel::OnThisThread::OnThisThread(const ShareLoadCancel& cancel)
+{
+    ShareWatchdog::CancelOnThisThread(&cancel.cancelled_);
+}
+
+ShareLoadCancel::OnThisThread::~OnThisThread()
+{
+    ShareWatchdog::CancelOnThisThread(nullptr);
+}
+
 void CloseShareConnections()
 {
     CloseConnections();
