@@ -124,7 +124,7 @@ public:
             const bool looked = closed && watch_->Run([&] {
                 return Smb()->getFunctionStat(context)(context, url_.c_str(), &now) == 0;
             }) && !watch_->GaveUp();
-            failed_ = !looked;
+            failed_ = failed_ || !looked;
             refused_ = !looked || !UnchangedSince(opened_, now);
         }
         if (refused_)
