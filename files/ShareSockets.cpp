@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -56,10 +57,20 @@ std::vector<ShareSockets::SocketLink> SocketLinks()
     return links;
 }
 
+// Opened once for this process; a child made by fork opens its own, as the copy it inherits still names
+// its parent. Called once before any load, and then only under the watch's lock.
 int OwnPidFd()
 {
-    static const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
-    return pidfd;
+    static std::atomic<pid_t> opener{0};
+    static std::atomic<int> pidfd{-1};
+    const pid_t self = ::getpid();
+    if (opener.load() != self) {
+        const int inherited = pidfd.exchange(static_cast<int>(::syscall(SYS_pidfd_open, self, 0)));
+        if (inherited >= 0)
+            ::close(inherited);
+        opener = self;
+    }
+    return pidfd.load();
 }
 
 // Our own duplicate of descriptor `fd`, or -1. It comes with close-on-exec set.

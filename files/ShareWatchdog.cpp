@@ -1,5 +1,7 @@
 #include "files/ShareWatchdog.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -17,12 +19,37 @@ struct Watch {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<ShareWatchdog*> loads;
+    bool threadRunning = false;
 };
+
+Watch& TheWatch();
+
+// A child made by fork has none of its parent's threads: its first load starts a watching thread of its
+// own. The lock is held across the fork, so that the child's is not held by a thread it does not have.
+void LockForFork()
+{
+    TheWatch().mutex.lock();
+}
+
+void UnlockInParent()
+{
+    TheWatch().mutex.unlock();
+}
+
+void UnlockInChild()
+{
+    TheWatch().threadRunning = false;
+    TheWatch().mutex.unlock();
+}
 
 // Never destroyed, like the thread that waits on it: a load may still end while the process exits.
 Watch& TheWatch()
 {
-    static Watch* const watch = new Watch;
+    static Watch* const watch = [] {
+        auto* made = new Watch;
+        ::pthread_atfork(LockForFork, UnlockInParent, UnlockInChild);
+        return made;
+    }();
     return *watch;
 }
 
@@ -43,13 +70,12 @@ void ShareWatchdog::Wake()
 ShareWatchdog::ShareWatchdog(std::chrono::milliseconds silence, Clock::time_point deadline)
     : silence_(silence), deadline_(deadline), cancel_(ThreadCancel)
 {
-    static const bool started = [] {
-        std::thread(WatchAll).detach();
-        return true;
-    }();
-    (void)started;
     Watch& watch = TheWatch();
     const std::lock_guard lock(watch.mutex);
+    if (!watch.threadRunning) {
+        std::thread(WatchAll).detach();
+        watch.threadRunning = true;
+    }
     watch.loads.push_back(this);
 }
 

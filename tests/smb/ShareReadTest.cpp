@@ -1,9 +1,11 @@
 // Maps read from a real Samba server on 127.0.0.1, over smb:// URLs with the server's own port.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <libsmbclient.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -217,6 +219,38 @@ TEST_F(Share, AServerFallingSilentAtAnyPointCostsOneTimeout)
         }
         EXPECT_LT(Since(start), LongestWait) << "silent after " << silentAfter << " of " << exchange << " bytes";
     }
+}
+
+// A child made by fork, as a program that starts helpers may make one, has none of its parent's threads:
+// its loads are still given up once the server has been silent for the bound, not left to the library.
+TEST_F(Share, AForkedChildWatchesItsOwnLoads)
+{
+    ASSERT_NO_THROW(map::ReadMapFile(ShareUrl(Port(), "soutez/mapa01.txt"))); // the parent's watch runs
+    SilentServer silent(true);
+    const std::string path = ShareUrl(silent.Port(), "soutez/mapa01.txt");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            map::ReadMapFile(path);
+        } catch (const files::OpenError&) {
+            ::_exit(Since(start) < LongestWait ? 0 : 2);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = -1;
+    const auto giveUp = std::chrono::steady_clock::now() + 3 * LongestWait;
+    while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child's load hung";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child's load ended " << (WEXITSTATUS(status) == 2 ? "after the bound" : "without the error");
 }
 
 TEST_F(Share, AConnectionThatBreaksInTheMiddleOfTheFileIsCannotOpen)
