@@ -225,6 +225,9 @@ TEST_F(Share, AServerFallingSilentAtAnyPointCostsOneTimeout)
 // its loads are still given up once the server has been silent for the bound, not left to the library.
 TEST_F(Share, AForkedChildWatchesItsOwnLoads)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer cannot start threads in a child of a process with threads";
+#endif
     ASSERT_NO_THROW(map::ReadMapFile(ShareUrl(Port(), "soutez/mapa01.txt"))); // the parent's watch runs
     SilentServer silent(true);
     const std::string path = ShareUrl(silent.Port(), "soutez/mapa01.txt");
