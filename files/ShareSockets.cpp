@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace files {
 namespace {
@@ -151,8 +152,13 @@ bool ShareSockets::IsServerPort(unsigned port) const
 
 void ShareSockets::BeginCall()
 {
+    // The calls of one load come one right after the other on the loading thread, and nothing of the
+    // library runs between them: the table as the end of the call before (or the prune) read it is the
+    // table now.
+    std::optional<std::vector<SocketLink>> last = std::exchange(lastLinks_, std::nullopt);
+    const std::vector<SocketLink> links = last ? std::move(*last) : SocketLinks();
     before_.clear();
-    for (const SocketLink& link : SocketLinks())
+    for (const SocketLink& link : links)
         before_.insert(link.inode);
 }
 
@@ -184,7 +190,8 @@ void ShareSockets::LetGo(const std::vector<SocketLink>& links)
 
 void ShareSockets::Prune()
 {
-    LetGo(SocketLinks());
+    lastLinks_ = SocketLinks();
+    LetGo(*lastLinks_);
 }
 
 void ShareSockets::Adopt()
@@ -215,6 +222,7 @@ void ShareSockets::Adopt()
         if (elsewhere)
             before_.insert(link.inode); // not the server's: not looked at again in this call
     }
+    lastLinks_ = links;
 }
 
 std::optional<ShareSockets::Clock::time_point> ShareSockets::LastHeard(Clock::time_point since) const
