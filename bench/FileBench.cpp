@@ -1,12 +1,14 @@
 // Where the map comes from, on the largest map, each figure beside a reference in the same run:
 // - a cold load (the file's pages evicted from the page cache) against a cold plain read of the file;
-// - loads from a share on a private smbd on 127.0.0.1 (started as the share tests start it) against
-//   the same file read locally, the first load in a fresh process against the repeat loads.
+// - loads from a share on a private smbd on 127.0.0.1 (started as the share tests start it) against a
+//   bare program that calls libsmbclient directly on the same file (bare_share_load), repeat loads and
+//   the first load in a fresh process.
 //   bench_files [cold|share...]            the figures named, all without a name
-//   bench_files --first-load PATH          (run by the benchmark itself) times one load in this process
+//   bench_files --first-load PATH          (run by the benchmark itself) one load in a fresh process
 // A load is what "Načíst" does before the paint: read the file and fill the grid.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -122,39 +124,66 @@ void ColdFigures()
                         bench::Seconds(bench::Median(reads)), 1.5);
 }
 
-// The first share load of a fresh process, which also loads the share client and connects.
-double FirstLoadInChild(const std::string& path)
+// A child process running `program` (a file beside this one) with `arguments`: its standard output,
+// and the wall time from before the fork to its end.
+struct ChildRun {
+    std::string output;
+    double seconds = 0;
+};
+
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& arguments)
 {
+    const std::string file = DiskFolder() + "/" + program;
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
+    const Clock::time_point start = Clock::now();
     const pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         ::dup2(pipeEnds[1], STDOUT_FILENO);
-        ::execl("/proc/self/exe", "bench_files", "--first-load", path.c_str(), static_cast<char*>(nullptr));
+        ::execv(file.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
-    std::string said;
-    char buffer[64];
+    ChildRun run;
+    char buffer[256];
     for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(got));
+        run.output.append(buffer, static_cast<std::size_t>(got));
     ::close(pipeEnds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    double seconds = 0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(said.c_str(), "%lf", &seconds) != 1)
-        throw std::runtime_error("the first load from " + path + " failed in the child");
+    run.seconds = bench::SecondsSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(program + " failed in a child process");
+    return run;
+}
+
+// The seconds a child printed, one a line.
+std::vector<double> SecondsOf(const std::string& output)
+{
+    std::vector<double> seconds;
+    for (const char* p = output.c_str(); *p != '\0';) {
+        char* end = nullptr;
+        seconds.push_back(std::strtod(p, &end));
+        if (end == p)
+            throw std::runtime_error("a child printed no figure");
+        p = end;
+        while (*p == '\n')
+            ++p;
+    }
     return seconds;
 }
 
 int FirstLoad(const std::string& path)
 {
     map::Grid grid;
-    const double seconds = bench::TimeOf([&] { Load(path, grid); });
-    std::printf("%.9f\n", seconds);
+    Load(path, grid);
     return 0;
 }
 
@@ -171,12 +200,18 @@ void ShareFigures()
         }
     }
     const std::string local = (share->server.ReadOnlyFolder() / "velka.txt").string();
+    const std::size_t fileSize = bench::LargestMapText().size();
     testing_support::WriteFile(local, bench::LargestMapText());
     const std::string remote = share_testing::ShareUrl(share->server.Port(), "soutez/velka.txt");
 
+    // A fresh process each, from the fork to its end: the bare one links the share client at its start,
+    // ours loads it at the first share path.
     std::vector<double> firsts;
-    for (int i = 0; i < 11; ++i)
-        firsts.push_back(FirstLoadInChild(remote));
+    std::vector<double> bareFirsts;
+    for (int i = 0; i < 11; ++i) {
+        firsts.push_back(RunChild("bench_files", {"--first-load", remote}).seconds);
+        bareFirsts.push_back(RunChild("bare_share_load", {remote, "1"}).seconds);
+    }
 
     map::Grid grid;
     Load(remote, grid); // this process's first: the client loaded and connected
@@ -184,6 +219,7 @@ void ShareFigures()
     // In blocks, the first of each dropped: a local load right after a share load pays again for the
     // memory the share load gave back to the system, which is not what loading one file again costs.
     std::vector<double> repeats;
+    std::vector<double> bareRepeats;
     std::vector<double> locals;
     for (int block = 0; block < 6; ++block) {
         for (int i = 0; i < 9; ++i) {
@@ -191,13 +227,16 @@ void ShareFigures()
             if (i > 0)
                 repeats.push_back(seconds);
         }
+        const std::vector<double> bare = SecondsOf(RunChild("bare_share_load", {remote, "10"}).output);
+        bareRepeats.insert(bareRepeats.end(), bare.begin() + 1, bare.end());
         for (int i = 0; i < 9; ++i) {
             const double seconds = bench::TimeOf([&] { Load(local, grid); });
             if (i > 0)
                 locals.push_back(seconds);
         }
     }
-    // Where a repeat load's time goes: opening the file (its size included), reading it whole, closing.
+    // Where a repeat load's time goes: opening the file (its size included), reading it whole, closing
+    // it and looking at it once closed.
     std::vector<double> opens;
     std::vector<double> readings;
     std::vector<double> closes;
@@ -207,24 +246,30 @@ void ShareFigures()
         std::unique_ptr<files::ByteSource> source = files::OpenForReading(remote);
         opens.push_back(bench::SecondsSince(start));
         start = Clock::now();
-        while (source->Read(buffer.get(), ReadBlock) > 0) {}
+        std::size_t total = 0;
+        while (total < fileSize)
+            total += source->Read(buffer.get(), ReadBlock);
         readings.push_back(bench::SecondsSince(start));
         start = Clock::now();
+        source->Finish();
         source.reset();
         closes.push_back(bench::SecondsSince(start));
     }
     const double repeat = bench::Median(repeats);
     bench::ReportAtMost("files: repeat load from a share on this machine (smbd on 127.0.0.1)", bench::Seconds(repeat),
-                        "the same file loaded locally", bench::Seconds(bench::Median(locals)), 3);
+                        "bare libsmbclient program: open, 1 MiB reads, close",
+                        bench::Seconds(bench::Median(bareRepeats)), 1.2);
+    bench::ReportBeside("files: the same file loaded locally", bench::Seconds(bench::Median(locals)),
+                        "the repeat load from the share", bench::Seconds(repeat), true);
     bench::ReportBeside("files: a repeat load's opening of the file on the share", bench::Seconds(bench::Median(opens)),
                         "the repeat load", bench::Seconds(repeat), true);
     bench::ReportBeside("files: a repeat load's reading of the whole file from the share (1 MiB blocks)",
                         bench::Seconds(bench::Median(readings)), "the repeat load", bench::Seconds(repeat), true);
-    bench::ReportBeside("files: a repeat load's closing of the file on the share",
+    bench::ReportBeside("files: a repeat load's closing of the file and look at it once closed",
                         bench::Seconds(bench::Median(closes)), "the repeat load", bench::Seconds(repeat), true);
-    bench::ReportAtMost("files: first load from the share in a fresh process (share client loaded, connected)",
-                        bench::Seconds(bench::Median(firsts)), "a repeat load from the share", bench::Seconds(repeat),
-                        2);
+    bench::ReportAtMost("files: first load from the share in a fresh process (start, share client, connect, load)",
+                        bench::Seconds(bench::Median(firsts)), "the bare program's first load in a fresh process",
+                        bench::Seconds(bench::Median(bareFirsts)), 1.1);
 }
 
 } // namespace

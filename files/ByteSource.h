@@ -14,6 +14,9 @@ public:
     // How many bytes the source expects to serve in all, 0 when it cannot tell. Only a hint, for
     // reserving memory once instead of growing it: the reads decide.
     virtual std::size_t SizeHint() const { return 0; }
+    // The reader has all it wants, also when it stops before the end. A source that can tell only now
+    // whether the bytes it served were the file's as it stood, throws OpenError here when they were not.
+    virtual void Finish() {}
 };
 
 // Opens `path` for reading: a local path (relative to the current directory) or a share path.

@@ -7,21 +7,10 @@
 #include <unistd.h>
 
 #include "files/Errors.h"
+#include "files/FileState.h"
 
 namespace files {
 namespace {
-
-bool SameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// What changes whenever anyone writes the file: its size, its modification and its change time.
-bool Unchanged(const struct stat& before, const struct stat& now)
-{
-    return before.st_size == now.st_size && SameTime(before.st_mtim, now.st_mtim) &&
-           SameTime(before.st_ctim, now.st_ctim);
-}
 
 enum class Lease { Held, Refused, Unavailable };
 
@@ -63,7 +52,7 @@ public:
                 // A write before or during this read shows in the file's size and times: the bytes read so
                 // far and the ones to come would be of two versions.
                 struct stat now {};
-                if (::fstat(fd_, &now) != 0 || !Unchanged(opened_, now))
+                if (::fstat(fd_, &now) != 0 || !UnchangedSince(opened_, now))
                     throw OpenError(path_);
                 return static_cast<std::size_t>(got);
             }

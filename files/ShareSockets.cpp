@@ -1,6 +1,7 @@
 #include "files/ShareSockets.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -9,20 +10,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace files {
 namespace {
 
-std::optional<ino_t> SocketInode(int fd)
+// The socket that the entry `name` of the open descriptor folder links to. Read relative to the folder:
+// a whole path would be looked up anew, /proc/self included, for every descriptor.
+std::optional<ino_t> SocketInode(int folder, const char* name)
 {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
     char target[64];
-    const ssize_t size = ::readlink(link.c_str(), target, sizeof target);
+    const ssize_t size = ::readlinkat(folder, name, target, sizeof target);
     const std::string_view text(target, size > 0 ? static_cast<std::size_t>(size) : 0);
     constexpr std::string_view Prefix = "socket:[";
     if (!text.starts_with(Prefix) || !text.ends_with(']'))
@@ -47,17 +51,27 @@ std::vector<ShareSockets::SocketLink> SocketLinks()
         const std::string_view name = entry->d_name;
         if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc{} || fd == own)
             continue;
-        if (const std::optional<ino_t> inode = SocketInode(fd))
+        if (const std::optional<ino_t> inode = SocketInode(own, entry->d_name))
             links.push_back({fd, *inode});
     }
     ::closedir(folder);
     return links;
 }
 
+// Opened once for this process; a child made by fork opens its own, as the copy it inherits still names
+// its parent. Called once before any load, and then only under the watch's lock.
 int OwnPidFd()
 {
-    static const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
-    return pidfd;
+    static std::atomic<pid_t> opener{0};
+    static std::atomic<int> pidfd{-1};
+    const pid_t self = ::getpid();
+    if (opener.load() != self) {
+        const int inherited = pidfd.exchange(static_cast<int>(::syscall(SYS_pidfd_open, self, 0)));
+        if (inherited >= 0)
+            ::close(inherited);
+        opener = self;
+    }
+    return pidfd.load();
 }
 
 // Our own duplicate of descriptor `fd`, or -1. It comes with close-on-exec set.
@@ -138,8 +152,13 @@ bool ShareSockets::IsServerPort(unsigned port) const
 
 void ShareSockets::BeginCall()
 {
+    // The calls of one load come one right after the other on the loading thread, and nothing of the
+    // library runs between them: the table as the end of the call before (or the prune) read it is the
+    // table now.
+    std::optional<std::vector<SocketLink>> last = std::exchange(lastLinks_, std::nullopt);
+    const std::vector<SocketLink> links = last ? std::move(*last) : SocketLinks();
     before_.clear();
-    for (const SocketLink& link : SocketLinks())
+    for (const SocketLink& link : links)
         before_.insert(link.inode);
 }
 
@@ -171,7 +190,8 @@ void ShareSockets::LetGo(const std::vector<SocketLink>& links)
 
 void ShareSockets::Prune()
 {
-    LetGo(SocketLinks());
+    lastLinks_ = SocketLinks();
+    LetGo(*lastLinks_);
 }
 
 void ShareSockets::Adopt()
@@ -202,6 +222,7 @@ void ShareSockets::Adopt()
         if (elsewhere)
             before_.insert(link.inode); // not the server's: not looked at again in this call
     }
+    lastLinks_ = links;
 }
 
 std::optional<ShareSockets::Clock::time_point> ShareSockets::LastHeard(Clock::time_point since) const

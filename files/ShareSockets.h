@@ -39,7 +39,8 @@ public:
     // then no connection can be watched or cut.
     static bool Available();
 
-    // Before a call: the sockets that exist now are nobody's new connection.
+    // Before a call: the sockets that exist now are nobody's new connection. Right after the end of the
+    // call before, or after Prune, it takes the table as they read it.
     void BeginCall();
     // During or right after a call: takes duplicates of the connections that appeared since BeginCall,
     // and lets go of those the library has closed. Safe on any thread while the library works.
@@ -76,6 +77,7 @@ private:
     unsigned port_;
     std::vector<Owned> owned_;
     std::set<ino_t> before_;
+    std::optional<std::vector<SocketLink>> lastLinks_; // as Adopt or Prune read the table last, once
 };
 
 } // namespace files

@@ -1,14 +1,26 @@
 #include "files/SmbClient.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <optional>
 
 namespace files {
 namespace {
 
+// The library receives every answer of the server into a buffer allocated for it, a megabyte for a read,
+// and frees it again. Above the allocator's default thresholds such buffers are mapped and unmapped
+// each time, and freed memory at the top of the heap goes back to the system: every load would fault
+// all those pages in anew. With these, the memory of one load serves the next.
+void KeepMemoryForTheNextLoad()
+{
+    ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 16 << 20);
+}
+
 std::optional<SmbClient> LoadSmbClient()
 {
+    KeepMemoryForTheNextLoad();
     // The handle stays open for the rest of the process: contexts and their connections live in it.
     void* const library = ::dlopen("libsmbclient.so.0", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -34,6 +46,7 @@ std::optional<SmbClient> LoadSmbClient()
     bind(client.getFunctionOpen, "smbc_getFunctionOpen");
     bind(client.getFunctionRead, "smbc_getFunctionRead");
     bind(client.getFunctionFstat, "smbc_getFunctionFstat");
+    bind(client.getFunctionStat, "smbc_getFunctionStat");
     bind(client.getFunctionClose, "smbc_getFunctionClose");
     if (!complete)
         return std::nullopt;

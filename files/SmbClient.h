@@ -27,6 +27,7 @@ struct SmbClient {
     decltype(&smbc_getFunctionOpen) getFunctionOpen;
     decltype(&smbc_getFunctionRead) getFunctionRead;
     decltype(&smbc_getFunctionFstat) getFunctionFstat;
+    decltype(&smbc_getFunctionStat) getFunctionStat;
     decltype(&smbc_getFunctionClose) getFunctionClose;
 };
 

@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <vector>
+#include <utility>
 
 #include "files/Errors.h"
+#include "files/FileState.h"
 #include "files/ShareConnections.h"
 #include "files/SharePath.h"
 #include "files/ShareWatchdog.h"
@@ -48,6 +49,21 @@ bool IsAnswer(int error)
     }
 }
 
+// One block kept on each thread between loads, so that a load neither allocates it nor has its pages
+// faulted in anew; a second source open at the same time on the thread makes its own.
+thread_local std::unique_ptr<char[]> SpareBlock;
+
+std::unique_ptr<char[]> TakeBlock()
+{
+    return SpareBlock ? std::move(SpareBlock) : std::make_unique_for_overwrite<char[]>(BlockSize);
+}
+
+void GiveBackBlock(std::unique_ptr<char[]> block)
+{
+    if (block && !SpareBlock)
+        SpareBlock = std::move(block);
+}
+
 std::unique_ptr<ShareConnection> NewConnection(const ShareFile& share)
 {
     ContextPtr context = NewContext(RequestTimeoutMs(), !share.user.empty());
@@ -58,16 +74,18 @@ std::unique_ptr<ShareConnection> NewConnection(const ShareFile& share)
 
 class SmbFile final : public ByteSource {
 public:
+    // `opened`: the file as it was when opened; `url` names it for the library.
     SmbFile(std::unique_ptr<ShareWatchdog> watch, std::unique_ptr<ShareConnection> connection, SMBCFILE* file,
-            std::string server, std::string path, std::size_t size)
-        : watch_(std::move(watch)), connection_(std::move(connection)), file_(file), server_(std::move(server)),
-          path_(std::move(path)), size_(size)
+            const ShareFile& share, std::string path, const struct stat& opened)
+        : watch_(std::move(watch)), connection_(std::move(connection)), file_(file), server_(share.server),
+          url_(share.url), path_(std::move(path)), opened_(opened),
+          size_(opened.st_size > 0 ? static_cast<std::size_t>(opened.st_size) : 0)
     {
     }
     ~SmbFile() override
     {
-        SMBCCTX* const context = connection_->context.get();
-        const bool closed = watch_->Run([&] { return Smb()->getFunctionClose(context)(context, file_) == 0; });
+        GiveBackBlock(std::move(block_));
+        const bool closed = file_ == nullptr || CloseFile();
         const bool gaveUp = watch_->GaveUp();
         watch_.reset();
         if (closed && !failed_ && !gaveUp)
@@ -81,8 +99,9 @@ public:
         if (pending_.empty()) {
             if (size >= BlockSize)
                 return ReadFromServer(buffer, size);
-            block_.resize(BlockSize);
-            pending_ = {block_.data(), ReadFromServer(block_.data(), BlockSize)};
+            if (!block_)
+                block_ = TakeBlock();
+            pending_ = {block_.get(), ReadFromServer(block_.get(), BlockSize)};
         }
         const std::size_t taken = std::min(size, pending_.size());
         std::memcpy(buffer, pending_.data(), taken);
@@ -91,35 +110,70 @@ public:
     }
 
     std::size_t SizeHint() const override { return size_; }
+
+    // The server reports the times of a file that is open as they were when it was first opened, however
+    // a program on the server writes it meanwhile (the share mode keeps out writers on the share only).
+    // Once closed, the file shows its present times: a write since the open shows in its size or times,
+    // and then the bytes served may be of two versions.
+    void Finish() override
+    {
+        if (file_ != nullptr) {
+            const bool closed = CloseFile();
+            SMBCCTX* const context = connection_->context.get();
+            struct stat now {};
+            const bool looked = closed && watch_->Run([&] {
+                return Smb()->getFunctionStat(context)(context, url_.c_str(), &now) == 0;
+            }) && !watch_->GaveUp();
+            failed_ = failed_ || !looked;
+            refused_ = !looked || !UnchangedSince(opened_, now);
+        }
+        if (refused_)
+            throw OpenError(path_);
+    }
+
     bool GaveUp() const { return watch_->GaveUp(); }
 
 private:
+    bool CloseFile()
+    {
+        SMBCCTX* const context = connection_->context.get();
+        SMBCFILE* const file = std::exchange(file_, nullptr);
+        return watch_->Run([&] { return Smb()->getFunctionClose(context)(context, file) == 0; }) && !watch_->GaveUp();
+    }
+
     std::size_t ReadFromServer(char* buffer, std::size_t size)
     {
-        // Writers are kept out while the file is open, so its size cannot change: once that much has
-        // come, the end is known without asking the server once more.
-        if (size_ != 0 && served_ >= size_)
-            return 0;
-        SMBCCTX* const context = connection_->context.get();
-        const ssize_t got = watch_->Run([&] { return Smb()->getFunctionRead(context)(context, file_, buffer, size); });
-        if (got < 0 || watch_->GaveUp()) {
-            failed_ = true;
-            throw OpenError(path_);
+        // Once the size it had at the open has come, the end is known without asking the server once more;
+        // a file that grew since is refused by the look at its end.
+        if (file_ != nullptr && (size_ == 0 || served_ < size_)) {
+            SMBCCTX* const context = connection_->context.get();
+            const ssize_t got =
+                watch_->Run([&] { return Smb()->getFunctionRead(context)(context, file_, buffer, size); });
+            if (got < 0 || watch_->GaveUp()) {
+                failed_ = true;
+                throw OpenError(path_);
+            }
+            served_ += static_cast<std::size_t>(got);
+            if (got > 0)
+                return static_cast<std::size_t>(got);
         }
-        served_ += static_cast<std::size_t>(got);
-        return static_cast<std::size_t>(got);
+        Finish();
+        return 0;
     }
 
     std::unique_ptr<ShareWatchdog> watch_; // first: it watches the close, and it follows the connection's sockets
     std::unique_ptr<ShareConnection> connection_;
-    SMBCFILE* file_;
+    SMBCFILE* file_; // nullptr once closed
     std::string server_;
+    std::string url_;
     std::string path_;
+    struct stat opened_;
     std::size_t size_;
-    std::size_t served_ = 0; // bytes the server has sent so far
-    std::vector<char> block_;
-    std::string_view pending_; // of block_, not yet handed out
-    bool failed_ = false;
+    std::size_t served_ = 0;        // bytes the server has sent so far
+    std::unique_ptr<char[]> block_; // for readers that ask for less than a block
+    std::string_view pending_;      // of block_, not yet handed out
+    bool failed_ = false;           // the connection is not to be trusted again
+    bool refused_ = false;          // the file changed, or could not be looked at, once it was closed
 };
 
 } // namespace
@@ -157,13 +211,14 @@ std::unique_ptr<ByteSource> OpenShareFile(const std::string& path)
             return opened;
         });
         if (file != nullptr) {
-            struct stat info {};
-            const bool sized = watch->Run([&] { return Smb()->getFunctionFstat(context)(context, file, &info) == 0; });
-            const std::size_t size = sized && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+            // The file as the reads compare it with, to tell that it changed under them.
+            struct stat opened {};
+            const bool looked =
+                watch->Run([&] { return Smb()->getFunctionFstat(context)(context, file, &opened) == 0; });
             auto source =
-                std::make_unique<SmbFile>(std::move(watch), std::move(connection), file, share->server, path, size);
+                std::make_unique<SmbFile>(std::move(watch), std::move(connection), file, *share, path, opened);
             // The library may have connected again after the watchdog had given the server up.
-            if (source->GaveUp())
+            if (!looked || source->GaveUp())
                 throw OpenError(path);
             return source;
         }
@@ -177,6 +232,22 @@ std::unique_ptr<ByteSource> OpenShareFile(const std::string& path)
         if (!(reused && firstTry && !gaveUp && !IsAnswer(error)))
             throw OpenError(path);
     }
+}
+
+void ShareLoadCancel::Cancel()
+{
+    cancelled_ = true;
+    ShareWatchdog::Wake();
+}
+
+ShareLoadCancel::OnThisThread::OnThisThread(const ShareLoadCancel& cancel)
+{
+    ShareWatchdog::CancelOnThisThread(&cancel.cancelled_);
+}
+
+ShareLoadCancel::OnThisThread::~OnThisThread()
+{
+    ShareWatchdog::CancelOnThisThread(nullptr);
 }
 
 void CloseShareConnections()

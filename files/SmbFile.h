@@ -1,5 +1,6 @@
 #pragma once
 // Files on a Windows share, read through libsmbclient.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,25 @@ inline constexpr int ShareLoadLimitMs = 30000;
 // same server (and user name) goes over them; one that the server has closed since is made anew. After
 // a load that failed or was given up, the next load from that server starts afresh.
 std::unique_ptr<ByteSource> OpenShareFile(const std::string& path);
+
+// Gives up share loads from another thread: they fail with OpenError(path) within a moment, as a load
+// from a server that fell silent does, and the window can go on at once. Cancel once, for good.
+class ShareLoadCancel {
+public:
+    void Cancel(); // from any thread
+
+    // While it lives, the share loads that the thread which made it starts are given up by Cancel.
+    class OnThisThread {
+    public:
+        explicit OnThisThread(const ShareLoadCancel& cancel);
+        ~OnThisThread();
+        OnThisThread(const OnThisThread&) = delete;
+        OnThisThread& operator=(const OnThisThread&) = delete;
+    };
+
+private:
+    std::atomic<bool> cancelled_{false};
+};
 
 // Closes every kept connection: the next load from a share connects afresh and reads the user's client
 // configuration again.

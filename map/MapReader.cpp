@@ -99,6 +99,7 @@ TextLines ReadLines(files::ByteSource& source)
         if (nul)
             break;
     }
+    source.Finish();
     return lines;
 }
 

@@ -1,13 +1,16 @@
 #include "vcl/Application.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,7 +18,9 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <thread>
 
 #include "vcl/Controls.h"
 #include "vcl/CzechTexts.h"
@@ -95,7 +100,102 @@ void KeepOnScreen(QMessageBox& box)
     box.installEventFilter(new ScreenClamp(&box));
 }
 
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Holds the user's input back while it is installed on the application, except Esc, which cancels. An
+// event from the window system reaches its window first and is held there, so that it is handed on to
+// the control under the pointer or with the focus only when it is let go.
+class InputHold : public QObject {
+public:
+    explicit InputHold(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+
+    // Hands the held input to where it was going, in order, after the current handler.
+    void LetGo()
+    {
+        for (Held& held : held_)
+            if (held.receiver)
+                QCoreApplication::postEvent(held.receiver, held.event.release());
+        held_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (!IsUserInput(event->type()) || !(receiver->isWidgetType() || receiver->isWindowType()))
+            return false;
+        const bool escape = (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+                            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        if (escape) {
+            if (event->type() == QEvent::KeyPress)
+                cancel_();
+            return true;
+        }
+        held_.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
+        return true;
+    }
+
+private:
+    struct Held {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
+    std::function<void()> cancel_;
+    std::vector<Held> held_;
+};
+
 } // namespace
+
+void RunKeepingWindowsAlive(const std::function<void()>& work, const std::function<void()>& cancel)
+{
+    InputHold hold(cancel);
+    QCoreApplication::instance()->installEventFilter(&hold);
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Also ended when the application is asked to quit: then the work is cancelled and waited for.
+    while (!done && loop.exec() == 0 && !done) {}
+    if (!done)
+        cancel();
+    worker.join();
+    QCoreApplication::instance()->removeEventFilter(&hold);
+    if (failure)
+        std::rethrow_exception(failure);
+    hold.LetGo();
+}
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {

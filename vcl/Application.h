@@ -1,6 +1,7 @@
 #pragma once
 // The application object: start-up, the forms, the event loop and the standard error box.
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,14 @@ private:
 
 // The one application object, set while a TApplication exists.
 extern TApplication* Application;
+
+// Runs `work` on a thread of its own while this thread keeps the windows painted and answering the
+// window manager, for work that may block for seconds (a load from a share). The user's clicks and
+// keys meanwhile wait: once `work` has returned they are handled in order, after the handler that
+// called this, as they would be had it blocked; when `work` threw, they are dropped, as the error box
+// that follows blocks the window. Esc calls `cancel` instead (on this thread), which must make `work`
+// end soon. Throws what `work` threw.
+void RunKeepingWindowsAlive(const std::function<void()>& work, const std::function<void()>& cancel);
 
 // The title for a program file, by the rule of TApplication::Title.
 QString TitleForProgramFile(const QString& programFile);

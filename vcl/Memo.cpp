@@ -4,7 +4,10 @@
 #include <QMetaObject>
 #include <QTextDocument>
 
+#include "files/SharePath.h"
+#include "files/SmbFile.h"
 #include "map/MapReader.h"
+#include "vcl/Application.h"
 #include "vcl/Colors.h"
 #include "vcl/Windows1250.h"
 
@@ -23,7 +26,21 @@ void TStrings::Add(const QString& line)
 
 void TStrings::LoadFromFile(const QString& path)
 {
-    map::TextLines read = map::ReadMapFile(QFile::encodeName(path).toStdString());
+    const std::string name = QFile::encodeName(path).toStdString();
+    map::TextLines read;
+    if (files::IsSharePath(name)) {
+        // A server may keep the load waiting for seconds: the window stays alive meanwhile, and Esc gives
+        // the load up as a silent server is given up.
+        files::ShareLoadCancel cancel;
+        RunKeepingWindowsAlive(
+            [&] {
+                const files::ShareLoadCancel::OnThisThread cancellable(cancel);
+                read = map::ReadMapFile(name);
+            },
+            [&] { cancel.Cancel(); });
+    } else {
+        read = map::ReadMapFile(name);
+    }
     static_cast<map::TextLines&>(*this) = std::move(read);
 }
 

@@ -1,13 +1,19 @@
 // Maps read from a real Samba server on 127.0.0.1, over smb:// URLs with the server's own port.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <libsmbclient.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OpenChecks.h"
@@ -215,6 +221,41 @@ TEST_F(Share, AServerFallingSilentAtAnyPointCostsOneTimeout)
     }
 }
 
+// A child made by fork, as a program that starts helpers may make one, has none of its parent's threads:
+// its loads are still given up once the server has been silent for the bound, not left to the library.
+TEST_F(Share, AForkedChildWatchesItsOwnLoads)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer cannot start threads in a child of a process with threads";
+#endif
+    ASSERT_NO_THROW(map::ReadMapFile(ShareUrl(Port(), "soutez/mapa01.txt"))); // the parent's watch runs
+    SilentServer silent(true);
+    const std::string path = ShareUrl(silent.Port(), "soutez/mapa01.txt");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            map::ReadMapFile(path);
+        } catch (const files::OpenError&) {
+            ::_exit(Since(start) < LongestWait ? 0 : 2);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = -1;
+    const auto giveUp = std::chrono::steady_clock::now() + 3 * LongestWait;
+    while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child's load hung";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child's load ended " << (WEXITSTATUS(status) == 2 ? "after the bound" : "without the error");
+}
+
 TEST_F(Share, AConnectionThatBreaksInTheMiddleOfTheFileIsCannotOpen)
 {
     constexpr std::size_t FileSize = 8u << 20;
@@ -368,4 +409,110 @@ TEST_F(Share, NothingOfTheLibraryReachesTheTerminal)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "");
+}
+
+namespace {
+
+// A rewrite of the map on the server by a program there: the server's share modes do not hold off a
+// writer on its own disk.
+struct ShareRewrite {
+    const char* name;
+    std::string bytes; // the new content, written from the start of the file
+    bool truncate;
+    friend void PrintTo(const ShareRewrite& rewrite, std::ostream* out) { *out << rewrite.name; }
+};
+
+// Two and a half blocks of the share reader, so that a rewrite can come between two of its requests.
+const std::string OldMap = MapText(4094, 640);
+
+const ShareRewrite RewritesOnTheServer[] = {
+    {"same_length_in_place", std::string(OldMap.size(), ':'), false},
+    {"a_line_in_place", "XXXX", false},
+    {"grown", OldMap + OldMap, true},
+    {"cut_short", "XXX\r\n", true},
+    {"emptied", "", true},
+};
+
+class ShareRewrites : public Share, public testing::WithParamInterface<ShareRewrite> {};
+
+void Rewrite(const std::filesystem::path& file, const std::string& bytes, bool truncate)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | (truncate ? O_TRUNC : 0));
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+} // namespace
+
+// The first block has come; the file changes on the server before the next request. Its times are set
+// an hour back first, so that the rewrite shows in them even where file times are coarse.
+TEST_P(ShareRewrites, FailTheRead)
+{
+    const ShareRewrite& rewrite = GetParam();
+    const std::string name = std::string("prepsana-") + rewrite.name + ".txt";
+    const std::filesystem::path file = share_->server.ReadOnlyFolder() / name;
+    WriteFile(file, OldMap);
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), hourAgo, 0), 0);
+    const std::string path = ShareUrl(Port(), "soutez/" + name);
+
+    const auto source = files::OpenForReading(path);
+    std::vector<char> buffer(1u << 20);
+    ASSERT_EQ(source->Read(buffer.data(), buffer.size()), buffer.size());
+    Rewrite(file, rewrite.bytes, rewrite.truncate);
+    try {
+        std::size_t total = 0;
+        Drain(*source, buffer.size(), total);
+        ADD_FAILURE() << "the read went on over the rewrite, " << total << " more bytes";
+    } catch (const files::OpenError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rewrites, ShareRewrites, testing::ValuesIn(RewritesOnTheServer),
+                         [](const testing::TestParamInfo<ShareRewrite>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// A program on the server rewrites the map in place over and over, one version or the other, while the
+// loads run: each load gets one version whole or "Cannot open file ...", never a mix of the two.
+TEST_F(Share, AMapRewrittenOnTheServerDuringLoadsIsNeverMixed)
+{
+    const std::string versions[2] = {MapText(4094, 300), std::string(MapText(4094, 300).size(), ':')};
+    const std::filesystem::path file = share_->server.ReadOnlyFolder() / "menena.txt";
+    WriteFile(file, versions[0]);
+    const std::string path = ShareUrl(Port(), "soutez/menena.txt");
+    const map::TextLines expected[2] = {map::ReadMapFile(path), [&] {
+                                            WriteFile(file, versions[1]);
+                                            return map::ReadMapFile(path);
+                                        }()};
+
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        for (std::size_t round = 0; fd >= 0 && !stop; ++round) {
+            const std::string& bytes = versions[round % 2];
+            if (::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    int whole = 0;
+    int refused = 0;
+    int mixed = 0;
+    for (int load = 0; load < 200; ++load) {
+        try {
+            const map::TextLines lines = map::ReadMapFile(path);
+            ++(lines == expected[0] || lines == expected[1] ? whole : mixed);
+        } catch (const files::OpenError&) {
+            ++refused;
+        }
+    }
+    stop = true;
+    writer.join();
+    std::cout << "200 loads during rewrites: " << whole << " whole, " << refused << " refused, " << mixed << " mixed\n";
+    EXPECT_EQ(mixed, 0);
 }
