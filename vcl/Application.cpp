@@ -146,6 +146,12 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
+        if (event->type() == QEvent::ShortcutOverride) {
+            // A shortcut would act at once, past the hold: its key is taken as a key typed into the
+            // control, so that it is held like any other (or, Esc, cancels).
+            event->accept();
+            return true;
+        }
         if (!IsUserInput(event->type()) || !(receiver->isWidgetType() || receiver->isWindowType()))
             return false;
         const bool escape = (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
