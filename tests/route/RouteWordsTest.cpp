@@ -18,7 +18,7 @@ TEST(RouteWords, PluralTakesTheCzechFormForEveryCount)
 TEST(RouteWords, PrintableShowsEveryByteOfALogUnambiguously)
 {
     const std::pair<std::string, const char*> cases[] = {
-        {"1,-1", "1,-1"},         {"1,\x1b[2J", "1,\\x1B[2J"}, {"a\\x41", "a\\x5Cx41"},
+        {"1,-1", "1,-1"},           {"1,\x1b[2J", "1,\\x1B[2J"},         {"a\\x41", "a\\x5Cx41"},
         {"\xc3\xa1", "\\xC3\\xA1"}, {std::string("0\0,", 3), "0\\x00,"}, {"\x7f", "\\x7F"},
     };
     for (const auto& [bytes, shown] : cases)
