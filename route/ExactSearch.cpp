@@ -232,10 +232,9 @@ bool ExactSearch::Repeats(int lines, int stops)
 {
     const map::MapPoint p = drive_->Position();
     const map::MapPoint v = drive_->Velocity();
-    const std::uint64_t state = Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) |
-                                    static_cast<std::uint32_t>(p.y)) ^
-                                Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.x)) << 32 |
-                                     static_cast<std::uint32_t>(v.y)) + 1);
+    const std::uint64_t state =
+        Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) | static_cast<std::uint32_t>(p.y)) ^
+        Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.x)) << 32 | static_cast<std::uint32_t>(v.y)) + 1);
     const std::uint64_t hash[2] = {landedHash_[0] ^ state, landedHash_[1] ^ Mix(state)};
     Seen& seen = seen_[hash[0] & (SeenSlots - 1)];
     if (seen.bound == bound_lines_ && seen.hash[0] == hash[0] && seen.hash[1] == hash[1]) {

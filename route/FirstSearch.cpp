@@ -45,19 +45,23 @@ struct FirstSearch::Open {
     std::vector<std::vector<BudgetVector<std::uint64_t>>> buckets;
 };
 
-FirstSearch::FirstSearch(const Track& track, const StateSpace& space, const LowerBound& bound,
-                         const StopTest& stops, StopReading reading, PlanBudget& budget,
-                         std::function<void(int)> settled)
+FirstSearch::FirstSearch(const Track& track, const StateSpace& space, const LowerBound& bound, const StopTest& stops,
+                         StopReading reading, PlanBudget& budget, std::function<void(int)> settled)
     : track_(track), space_(space), bound_(bound), stops_(stops), reading_(reading), budget_(budget),
       settled_(std::move(settled)), table_(budget)
 {
 }
 
-FirstRoute FirstSearch::Run(const Origin& origin, int& reached)
+FirstRoute FirstSearch::Run(const Origin& origin, int& reached, const FirstRoute* toBeat)
 {
     origin_ = origin;
     Open open(budget_);
     Goal goal;
+    if (toBeat && toBeat->found) {
+        goal.lines = static_cast<std::uint32_t>(toBeat->lines);
+        goal.stops = static_cast<std::uint32_t>(toBeat->stops);
+        goal.known = true;
+    }
     SetOut(origin, open, goal);
     for (std::size_t f = 0; f < open.buckets.size(); ++f) {
         for (std::uint32_t stops = 0; stops < open.buckets[f].size(); ++stops) {
@@ -79,6 +83,8 @@ FirstRoute FirstSearch::Run(const Origin& origin, int& reached)
     if (goal.lines == UINT32_MAX)
         return result;
     reached = static_cast<int>(goal.lines);
+    if (goal.known)
+        return result; // nothing beats the known route
     result.found = true;
     result.route = WalkBack(goal);
     result.lines = static_cast<int>(goal.lines);
@@ -138,8 +144,8 @@ bool FirstSearch::Lands(long long x, long long y, const State& from) const
     const auto landedOn = [&](long long cx, long long cy) {
         return cx == x && cy == y && !(cx == origin_.x && cy == origin_.y);
     };
-    return !landedOn(from.x, from.y) && !landedOn(static_cast<long long>(from.x) - from.vx,
-                                                 static_cast<long long>(from.y) - from.vy);
+    return !landedOn(from.x, from.y) &&
+           !landedOn(static_cast<long long>(from.x) - from.vx, static_cast<long long>(from.y) - from.vy);
 }
 
 void FirstSearch::Expand(std::uint64_t key, int f, Open& open, Goal& goal)
@@ -156,6 +162,10 @@ void FirstSearch::Expand(std::uint64_t key, int f, Open& open, Goal& goal)
     const int here = f - static_cast<int>(lines); // this state's own bound
     if (stops_.Stops(s, reading_))
         Reach({s.x, s.y, 0, 0}, lines + 1, stops + 1, ByStop, std::max(1, here - 1), open);
+    // The moves that land, their look-ups started together.
+    State landings[9];
+    unsigned movesOf[9];
+    unsigned count = 0;
     for (unsigned m = 0; m < 9; ++m) {
         const Acceleration a = Preferred(m);
         const State next{s.x + s.vx + a.x, s.y + s.vy + a.y, s.vx + a.x, s.vy + a.y};
@@ -168,8 +178,12 @@ void FirstSearch::Expand(std::uint64_t key, int f, Open& open, Goal& goal)
             continue;
         if (!space_.Holds(next.x, next.y, next.vx, next.vy))
             throw std::logic_error("planner: a velocity beyond what the map allows");
-        Reach(next, lines + 1, stops, m, std::max(1, here - 1), open);
+        table_.Prefetch(space_.Key(next));
+        landings[count] = next;
+        movesOf[count++] = m;
     }
+    for (unsigned i = 0; i < count; ++i)
+        Reach(landings[i], lines + 1, stops, movesOf[i], std::max(1, here - 1), open);
 }
 
 std::vector<Acceleration> FirstSearch::WalkBack(const Goal& goal) const

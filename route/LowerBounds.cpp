@@ -53,7 +53,8 @@ JumpBound::JumpBound(const Track& track, int reachX, int reachY, PlanBudget& bud
             }
         }
     }
-    const std::size_t layers = std::max<std::size_t>(8, (std::size_t{1} << 24) / std::max<std::size_t>(1, track.CellCount()));
+    const std::size_t layers =
+        std::max<std::size_t>(8, (std::size_t{1} << 24) / std::max<std::size_t>(1, track.CellCount()));
     std::uint16_t layer = 1;
     for (; any && layer < Unreachable - 1 && layer <= layers; ++layer) {
         Grow(frontier, grown);
@@ -112,7 +113,8 @@ void JumpBound::Grow(std::vector<std::uint8_t>& frontier, std::vector<std::uint8
         for (int y = 1; y <= height; ++y)
             sums[y] = sums[y - 1] + frontier[track_.CellIndex(x, y)];
         for (int y = 1; y <= height; ++y)
-            grown[track_.CellIndex(x, y)] = sums[std::min(height, y + reachY_)] - sums[std::max(0, y - reachY_ - 1)] > 0;
+            grown[track_.CellIndex(x, y)] =
+                sums[std::min(height, y + reachY_)] - sums[std::max(0, y - reachY_ - 1)] > 0;
     }
 }
 

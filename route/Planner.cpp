@@ -1,8 +1,12 @@
 #include "route/Planner.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "route/ExactSearch.h"
 #include "route/FirstSearch.h"
@@ -35,6 +39,47 @@ bool KeepsTheRules(const Track& track, const Origin& origin, const std::vector<A
     }
     return !route.empty() && drive.OnGoal();
 }
+
+// A search on a thread of its own, given up when its answer is no longer wanted. A budget that ends it
+// leaves no answer; any other failure is thrown again by Wait.
+class TightOnTheSide {
+public:
+    explicit TightOnTheSide(std::function<FirstRoute()> search)
+        : thread_([this, search = std::move(search)] {
+              PlanBudget::AbandonOn(&abandon_);
+              try {
+                  answer_ = search();
+              } catch (const Interrupted&) {
+              } catch (const Abandoned&) {
+              } catch (...) {
+                  failure_ = std::current_exception();
+              }
+          })
+    {
+    }
+    ~TightOnTheSide()
+    {
+        abandon_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    TightOnTheSide(const TightOnTheSide&) = delete;
+    TightOnTheSide& operator=(const TightOnTheSide&) = delete;
+
+    std::optional<FirstRoute> Wait()
+    {
+        thread_.join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return answer_;
+    }
+
+private:
+    std::atomic<bool> abandon_{false};
+    std::optional<FirstRoute> answer_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
 
 class Planning {
 public:
@@ -104,8 +149,11 @@ private:
         const StopTest stops(track_, budget_);
         const LowerBound bound(track_, space, budget_);
 
-        // The loose reading allows every stop the rules allow: its fewest lines are proven.
-        FirstRoute loose = First(space, bound, stops, StopReading::Loose, true);
+        // One first search on each core. The loose reading allows every stop the rules allow, so what it
+        // rules out is ruled out; the tight reading's stops are all real ones, so its route is often one
+        // the rules allow, a route to beat when the loose one is not.
+        TightOnTheSide tight([&] { return First(space, bound, stops, StopReading::Tight, false); });
+        const FirstRoute loose = First(space, bound, stops, StopReading::Loose, true);
         if (!loose.found)
             return; // no route at all
         if (KeepsTheRules(track_, *origin_, loose.route)) {
@@ -113,18 +161,22 @@ private:
             result.outcome = PlanOutcome::Route;
             return;
         }
+        const std::optional<FirstRoute> candidate = tight.Wait();
+        if (candidate && candidate->found && KeepsTheRules(track_, *origin_, candidate->route))
+            best_ = *candidate;
+        if (best_.found && best_.lines == loose.lines && best_.stops == loose.stops) {
+            result.route = best_.route;
+            result.outcome = PlanOutcome::Route;
+            return;
+        }
         const int lowerBound = proven_;
-        // The tight reading's stops are all real ones, so its route is often one the rules allow.
-        FirstRoute tight = First(space, bound, stops, StopReading::Tight, false);
-        if (tight.found && KeepsTheRules(track_, *origin_, tight.route))
-            best_ = tight;
-        proven_ = lowerBound;
         result.exactSearch = true;
         ExactSearch exact(track_, space, bound, stops, budget_, [this](int deepened, int bestLines) {
             proven_ = deepened;
             Report(deepened, bestLines);
         });
-        exact.Run(*origin_, lowerBound, best_, proven_);
+        int deepened = lowerBound;
+        exact.Run(*origin_, lowerBound, best_, deepened);
         settled_ += exact.Tried();
         if (best_.found) {
             result.route = best_.route;
@@ -132,14 +184,18 @@ private:
         }
     }
 
+    // `proves`: the search's bound is a proven one, and it reports progress (on the planning thread).
     FirstRoute First(const StateSpace& space, const LowerBound& bound, const StopTest& stops, StopReading reading,
                      bool proves)
     {
-        int reached = proven_;
+        int reached = 0;
+        std::uint64_t settled = 0;
         FirstSearch search(track_, space, bound, stops, reading, budget_, [&](int f) {
-            if (proves)
-                proven_ = f;
-            if (++settled_ % ProgressEvery == 0)
+            ++settled_;
+            if (!proves)
+                return;
+            proven_ = f;
+            if (++settled % ProgressEvery == 0)
                 Report(proven_, best_.found ? best_.lines : 0);
         });
         FirstRoute route = search.Run(*origin_, reached);
@@ -151,7 +207,7 @@ private:
     void Report(int bound, int bestLines)
     {
         if (options_.progress)
-            options_.progress({settled_, bound, budget_.Held(), bestLines});
+            options_.progress({settled_.load(), bound, budget_.Held(), bestLines});
     }
 
     std::optional<Origin> OriginOf() const
@@ -173,8 +229,8 @@ private:
     PlanBudget budget_;
     std::optional<Origin> origin_;
     FirstRoute best_;
-    int proven_ = 0;
-    std::uint64_t settled_ = 0;
+    std::atomic<int> proven_{0};
+    std::atomic<std::uint64_t> settled_{0};
 };
 
 } // namespace

@@ -40,9 +40,8 @@ int MaxSpeed(int length)
 }
 
 StateSpace::StateSpace(int width, int height, map::MapPoint fromVelocity)
-    : width_(width), height_(height), maxVx_(SpeedCap(width, fromVelocity.x)),
-      maxVy_(SpeedCap(height, fromVelocity.y)), bitsVy_(BitsFor(2LL * maxVy_ + 1)), bitsVx_(BitsFor(2LL * maxVx_ + 1)),
-      bitsX_(BitsFor(width + 2LL))
+    : width_(width), height_(height), maxVx_(SpeedCap(width, fromVelocity.x)), maxVy_(SpeedCap(height, fromVelocity.y)),
+      bitsVy_(BitsFor(2LL * maxVy_ + 1)), bitsVx_(BitsFor(2LL * maxVx_ + 1)), bitsX_(BitsFor(width + 2LL))
 {
 }
 
@@ -99,7 +98,7 @@ const StateTable::Slot* StateTable::Get(std::uint64_t key) const
     return slot.keyPlusOne == 0 ? nullptr : &slot;
 }
 
-std::size_t StateTable::Probe(std::uint64_t key) const
+std::size_t StateTable::Home(std::uint64_t key) const
 {
     std::uint64_t hash = key;
     hash ^= hash >> 30;
@@ -107,8 +106,13 @@ std::size_t StateTable::Probe(std::uint64_t key) const
     hash ^= hash >> 27;
     hash *= 0x94d049bb133111ebULL;
     hash ^= hash >> 31;
+    return hash & (slots_.size() - 1);
+}
+
+std::size_t StateTable::Probe(std::uint64_t key) const
+{
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+    for (std::size_t i = Home(key);; i = (i + 1) & mask)
         if (slots_[i].keyPlusOne == 0 || slots_[i].keyPlusOne == key + 1)
             return i;
 }
