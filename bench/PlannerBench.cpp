@@ -268,6 +268,18 @@ Rows Ring(int cols, int rows, int lane)
     return map;
 }
 
+// A room whose one way in is forced from the start, and a goal beyond the start that only a drive
+// landing twice could reach: no route (as in the planner's tests).
+Rows Trap(int roomWidth, int wallThickness)
+{
+    const std::string room(static_cast<std::size_t>(roomWidth), '.');
+    const std::string wall(static_cast<std::size_t>(wallThickness), 'X');
+    Rows rows(7, "X" + room + "XX" + wall + ".X");
+    rows.front() = rows.back() = std::string(rows[1].size(), 'X');
+    rows[3] = "X" + room + ".S" + wall + ".C";
+    return rows;
+}
+
 // A maze of passages `corridor` cells wide between walls `wall` thick, carved depth first from the
 // bottom left; the goal at the top right.
 Rows Maze(int cols, int rows, int corridor, int wall, unsigned seed)
@@ -367,6 +379,10 @@ int main(int argc, char** argv)
     struct Case {
         std::string name;
         std::function<Rows()> rows;
+        double seconds = 10; // the target
+        // Against the plain search where it finishes; not for a map without a route, where the plain
+        // search, which lets a route land twice, finds one.
+        bool againstPlain = true;
     };
     std::vector<Case> cases;
     cases.push_back({"racetrack 30 x 33", [&] {
@@ -376,6 +392,8 @@ int main(int argc, char** argv)
                              rows.emplace_back(lines.Line(i));
                          return rows;
                      }});
+    cases.push_back({"trap 10 x 7", [] { return Trap(4, 1); }, 0.5, false});
+    cases.push_back({"trap 12 x 7", [] { return Trap(6, 1); }, 0.5, false});
     for (unsigned seed = 1; seed <= 3; ++seed)
         cases.push_back(
             {"255 x 255, 30 % walls, seed " + std::to_string(seed), [=] { return Field(255, 255, 0.30, 0, seed); }});
@@ -423,10 +441,10 @@ int main(int argc, char** argv)
         std::string plainTimeText = Time(reference.seconds);
         std::string speedUp = "-";
         std::string memory = "-";
-        bool met = decided && planner.seconds <= 10.0 && planner.peak <= (std::size_t{1} << 30);
-        if (plain.gaveUp) {
-            plainLines = "-";
-            plainTimeText = "gave up after " + plainTimeText;
+        bool met = decided && planner.seconds <= c.seconds && planner.peak <= (std::size_t{1} << 30);
+        if (plain.gaveUp || !c.againstPlain) {
+            plainLines = plain.gaveUp ? "-" : plainLines;
+            plainTimeText = plain.gaveUp ? "gave up after " + plainTimeText : plainTimeText;
         } else {
             const double speed = reference.seconds / planner.seconds;
             const double ratio = static_cast<double>(planner.peak) / static_cast<double>(reference.peak);

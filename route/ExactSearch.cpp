@@ -12,7 +12,7 @@ namespace route {
 namespace {
 
 constexpr std::size_t MaxDenseStates = std::size_t{1} << 22;
-constexpr std::size_t SeenSlots = std::size_t{1} << 20;
+constexpr std::size_t MostSeenSlots = std::size_t{1} << 20;
 constexpr int Never = INT_MAX / 2;
 
 std::uint64_t Mix(std::uint64_t x)
@@ -46,11 +46,14 @@ ExactSearch::ExactSearch(const Track& track, const StateSpace& space, const Lowe
     const std::size_t velocities =
         static_cast<std::size_t>(2 * space.MaxVx() + 1) * static_cast<std::size_t>(2 * space.MaxVy() + 1);
     dense_ = track.CellCount() * velocities <= MaxDenseStates;
-    bytes_ = track.CellCount() + SeenSlots * sizeof(Seen) +
+    // As many slots as a small map's drives could fill in a few seconds, so that a small map stays cheap.
+    while (seenSlots_ < MostSeenSlots && seenSlots_ < track.CellCount() * 256)
+        seenSlots_ *= 2;
+    bytes_ = track.CellCount() + seenSlots_ * sizeof(Seen) +
              (dense_ ? track.CellCount() * velocities * (sizeof(std::uint32_t) + sizeof(State)) : 0);
     budget_.Take(bytes_);
     landed_.assign(track.CellCount(), 0);
-    seen_.resize(SeenSlots);
+    seen_.resize(seenSlots_);
     if (dense_) {
         stamp_.assign(track.CellCount() * velocities, 0);
         queue_.reserve(track.CellCount() * velocities);
@@ -236,7 +239,7 @@ bool ExactSearch::Repeats(int lines, int stops)
         Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) | static_cast<std::uint32_t>(p.y)) ^
         Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.x)) << 32 | static_cast<std::uint32_t>(v.y)) + 1);
     const std::uint64_t hash[2] = {landedHash_[0] ^ state, landedHash_[1] ^ Mix(state)};
-    Seen& seen = seen_[hash[0] & (SeenSlots - 1)];
+    Seen& seen = seen_[hash[0] & (seenSlots_ - 1)];
     if (seen.bound == bound_lines_ && seen.hash[0] == hash[0] && seen.hash[1] == hash[1]) {
         if (seen.lines <= lines && seen.stops <= stops)
             return true;

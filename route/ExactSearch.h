@@ -64,6 +64,7 @@ private:
     std::uint32_t generation_ = 0;
     std::vector<State> queue_;
     std::vector<Seen> seen_;
+    std::size_t seenSlots_ = std::size_t{1} << 12;
 };
 
 } // namespace route

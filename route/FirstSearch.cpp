@@ -123,16 +123,20 @@ void FirstSearch::SetOut(const Origin& origin, Open& open, Goal& goal)
 void FirstSearch::Reach(const State& next, std::uint32_t lines, std::uint32_t stops, unsigned arrival, int atLeast,
                         Open& open)
 {
-    const int toGoal = bound_.At(next, atLeast);
-    if (toGoal == 0)
-        return; // no goal from there
-    StateTable::Slot& slot = table_.Find(space_.Key(next));
+    const std::uint64_t key = space_.Key(next);
+    StateTable::Slot& slot = table_.Find(key);
     if (slot.lines != 0 && (slot.Settled() || std::pair(slot.lines, slot.Stops()) <= std::pair(lines, stops)))
         return;
+    const int toGoal = bound_.At(next, atLeast);
+    if (toGoal == 0) {
+        slot.Set(lines, stops, arrival);
+        slot.Settle(); // no goal from there: never to be opened
+        return;
+    }
     if (stops > StateTable::MaxStops)
         throw Interrupted{PlanOutcome::OverBudget, Budget::Memory};
     slot.Set(lines, stops, arrival);
-    open.Push(static_cast<int>(lines) + toGoal, stops, space_.Key(next));
+    open.Push(static_cast<int>(lines) + toGoal, stops, key);
 }
 
 // Whether a move from `from` may land on (x, y) in this search: a free cell, other than the two that

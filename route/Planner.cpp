@@ -19,6 +19,8 @@ namespace route {
 namespace {
 
 constexpr std::uint64_t ProgressEvery = 1u << 16;
+// Up to this many cells a second thread costs more than it saves.
+constexpr std::size_t SmallMap = std::size_t{1} << 16;
 // A car state this far from any map is none the window can reach; its sums would not stay exact.
 constexpr long long FarthestFrom = 1LL << 24;
 
@@ -149,10 +151,14 @@ private:
         const StopTest stops(track_, budget_);
         const LowerBound bound(track_, space, budget_);
 
-        // One first search on each core. The loose reading allows every stop the rules allow, so what it
-        // rules out is ruled out; the tight reading's stops are all real ones, so its route is often one
-        // the rules allow, a route to beat when the loose one is not.
-        TightOnTheSide tight([&] { return First(space, bound, stops, StopReading::Tight, false); });
+        // The loose reading allows every stop the rules allow, so what it rules out is ruled out; the
+        // tight reading's stops are all real ones, so its route is often one the rules allow, a route to
+        // beat when the loose one is not. On a large map both run at once, one on each core; on a small
+        // one the tight search runs only when it is needed.
+        std::optional<TightOnTheSide> tight;
+        const auto tightSearch = [&] { return First(space, bound, stops, StopReading::Tight, false); };
+        if (track_.CellCount() > SmallMap)
+            tight.emplace(tightSearch);
         const FirstRoute loose = First(space, bound, stops, StopReading::Loose, true);
         if (!loose.found)
             return; // no route at all
@@ -161,7 +167,7 @@ private:
             result.outcome = PlanOutcome::Route;
             return;
         }
-        const std::optional<FirstRoute> candidate = tight.Wait();
+        const std::optional<FirstRoute> candidate = tight ? tight->Wait() : std::optional(tightSearch());
         if (candidate && candidate->found && KeepsTheRules(track_, *origin_, candidate->route))
             best_ = *candidate;
         if (best_.found && best_.lines == loose.lines && best_.stops == loose.stops) {

@@ -279,6 +279,25 @@ TEST(Planner, EqualsTheBruteForceOnRandomSmallMaps)
     EXPECT_GT(withStops, 10);
 }
 
+TEST(Planner, EqualsTheBruteForceFromRandomPresentStates)
+{
+    std::mt19937 random(20261226);
+    int withRoute = 0;
+    for (int i = 0; i < 300; ++i) {
+        const Rows rows = RandomMap(random, i % 3);
+        const int width = static_cast<int>(rows[0].size());
+        const int height = static_cast<int>(rows.size());
+        // Anywhere on the map or the border around it, moving at up to two cells a move.
+        const auto within = [&](int low, int high) { return low + static_cast<int>(random() % (high - low + 1)); };
+        route::PlanOptions options;
+        options.from = route::PlanFrom{{within(0, width + 1), within(0, height + 1)}, {within(-2, 2), within(-2, 2)}};
+        SCOPED_TRACE(testing::PrintToString(rows) + " from " + testing::PrintToString(options.from->position) + " at " +
+                     testing::PrintToString(options.from->velocity));
+        withRoute += ExpectFewest(rows, options).outcome == route::PlanOutcome::Route ? 1 : 0;
+    }
+    EXPECT_GT(withRoute, 100);
+}
+
 TEST(Planner, PlansFromThePresentStateOfADrive)
 {
     const Rows rows = WorkedExampleRows();
