@@ -354,36 +354,22 @@ std::string Time(double seconds)
     return text;
 }
 
-} // namespace
+struct Case {
+    std::string name;
+    std::function<Rows()> rows;
+    double seconds = 10; // the target
+    // Against the plain search where it finishes; not for a map without a route, where the plain
+    // search, which lets a route land twice, finds one.
+    bool againstPlain = true;
+};
 
-int main(int argc, char** argv)
+struct Budgets {
+    std::chrono::seconds planner;
+    std::chrono::seconds plain;
+};
+
+std::vector<Case> Cases(const std::string& maps)
 {
-    std::string maps = TRASOBOT_MAPS;
-    std::string only;
-    std::chrono::seconds timeBudget{10};
-    std::chrono::seconds plainTime{60};
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--memory")
-            budgetBytes = std::stoull(argv[i + 1]);
-        else if (option == "--maps")
-            maps = argv[i + 1];
-        else if (option == "--only")
-            only = argv[i + 1];
-        else if (option == "--time")
-            timeBudget = std::chrono::seconds(std::stoll(argv[i + 1]));
-        else if (option == "--plain-time")
-            plainTime = std::chrono::seconds(std::stoll(argv[i + 1]));
-    }
-
-    struct Case {
-        std::string name;
-        std::function<Rows()> rows;
-        double seconds = 10; // the target
-        // Against the plain search where it finishes; not for a map without a route, where the plain
-        // search, which lets a route land twice, finds one.
-        bool againstPlain = true;
-    };
     std::vector<Case> cases;
     cases.push_back({"racetrack 30 x 33", [&] {
                          const map::TextLines lines = map::ReadMapFile(maps + "/racetrack.txt");
@@ -415,6 +401,78 @@ int main(int argc, char** argv)
     cases.push_back({"4096 x 255 maze, passages 3, walls 1", [=] { return Maze(W, H, 3, 1, 5); }});
     cases.push_back({"4096 x 255 maze, passages 4, walls 4", [=] { return Maze(W, H, 4, 4, 6); }});
 
+    return cases;
+}
+
+// Runs both searches on the case's map and prints its row; whether the planner met its targets.
+bool MeasureCase(const Case& c, const Budgets& budgets)
+{
+    const map::Grid grid = GridOf(c.rows());
+    const route::Track track(grid);
+    route::PlanResult plan;
+    route::PlanOptions options;
+    options.memoryBudget = budgetBytes;
+    options.timeBudget = budgets.planner;
+    const Measured planner = Measure(1, [&] { plan = route::Plan(track, options); });
+    PlainResult plain;
+    const Measured reference =
+        Measure(1, [&] { plain = PlainSearch(track, std::chrono::steady_clock::now() + budgets.plain); });
+
+    const bool decided = plan.outcome == route::PlanOutcome::Route || plan.outcome == route::PlanOutcome::NoRoute;
+    std::string plainLines = plain.lines < 0 ? "none" : std::to_string(plain.lines);
+    std::string plainTimeText = Time(reference.seconds);
+    std::string speedUp = "-";
+    std::string memory = "-";
+    bool met = decided && planner.seconds <= c.seconds && planner.peak <= (std::size_t{1} << 30);
+    if (plain.gaveUp || !c.againstPlain) {
+        plainLines = plain.gaveUp ? "-" : plainLines;
+        plainTimeText = plain.gaveUp ? "gave up after " + plainTimeText : plainTimeText;
+    } else {
+        const double speed = reference.seconds / planner.seconds;
+        const double ratio = static_cast<double>(planner.peak) / static_cast<double>(reference.peak);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1fx", speed);
+        speedUp = text;
+        std::snprintf(text, sizeof text, "%.3f", ratio);
+        memory = text;
+        met = met && speed >= 10 && ratio <= 0.25;
+    }
+    const char* outcomes[] = {"route", "no route", "no start", "over budget", "cancelled"};
+    std::printf("| %s | %s%s | %d (%d) | %d | %s | %s | %llu | %s | %s | %s | %s | %s | %s |\n", c.name.c_str(),
+                outcomes[static_cast<int>(plan.outcome)],
+                plan.exceeded == route::Budget::Time     ? " (time)"
+                : plan.exceeded == route::Budget::Memory ? " (memory)"
+                                                         : "",
+                plan.lines, plan.stops, plan.lowerBound, Time(planner.seconds).c_str(), Size(planner.peak).c_str(),
+                static_cast<unsigned long long>(plan.settled), plainLines.c_str(), plainTimeText.c_str(),
+                plain.gaveUp ? "-" : Size(reference.peak).c_str(), speedUp.c_str(), memory.c_str(),
+                met ? "met" : "MISSED");
+    std::fflush(stdout);
+    return met;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string maps = TRASOBOT_MAPS;
+    std::string only;
+    std::chrono::seconds timeBudget{10};
+    std::chrono::seconds plainTime{60};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--memory")
+            budgetBytes = std::stoull(argv[i + 1]);
+        else if (option == "--maps")
+            maps = argv[i + 1];
+        else if (option == "--only")
+            only = argv[i + 1];
+        else if (option == "--time")
+            timeBudget = std::chrono::seconds(std::stoll(argv[i + 1]));
+        else if (option == "--plain-time")
+            plainTime = std::chrono::seconds(std::stoll(argv[i + 1]));
+    }
+
     std::printf("Budgets: %s of memory for either search, %lld s for the planner, %lld s for the plain search\n\n",
                 Size(budgetBytes).c_str(), static_cast<long long>(timeBudget.count()),
                 static_cast<long long>(plainTime.count()));
@@ -422,51 +480,8 @@ int main(int argc, char** argv)
                 "lines | plain time | plain peak | speed-up | memory ratio | goals |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     bool allMet = true;
-    for (const Case& c : cases) {
-        if (c.name.find(only) == std::string::npos)
-            continue;
-        const map::Grid grid = GridOf(c.rows());
-        const route::Track track(grid);
-        route::PlanResult plan;
-        route::PlanOptions options;
-        options.memoryBudget = budgetBytes;
-        options.timeBudget = timeBudget;
-        const Measured planner = Measure(1, [&] { plan = route::Plan(track, options); });
-        PlainResult plain;
-        const Measured reference =
-            Measure(1, [&] { plain = PlainSearch(track, std::chrono::steady_clock::now() + plainTime); });
-
-        const bool decided = plan.outcome == route::PlanOutcome::Route || plan.outcome == route::PlanOutcome::NoRoute;
-        std::string plainLines = plain.lines < 0 ? "none" : std::to_string(plain.lines);
-        std::string plainTimeText = Time(reference.seconds);
-        std::string speedUp = "-";
-        std::string memory = "-";
-        bool met = decided && planner.seconds <= c.seconds && planner.peak <= (std::size_t{1} << 30);
-        if (plain.gaveUp || !c.againstPlain) {
-            plainLines = plain.gaveUp ? "-" : plainLines;
-            plainTimeText = plain.gaveUp ? "gave up after " + plainTimeText : plainTimeText;
-        } else {
-            const double speed = reference.seconds / planner.seconds;
-            const double ratio = static_cast<double>(planner.peak) / static_cast<double>(reference.peak);
-            char text[32];
-            std::snprintf(text, sizeof text, "%.1fx", speed);
-            speedUp = text;
-            std::snprintf(text, sizeof text, "%.3f", ratio);
-            memory = text;
-            met = met && speed >= 10 && ratio <= 0.25;
-        }
-        allMet = allMet && met;
-        const char* outcomes[] = {"route", "no route", "no start", "over budget", "cancelled"};
-        std::printf("| %s | %s%s | %d (%d) | %d | %s | %s | %llu | %s | %s | %s | %s | %s | %s |\n", c.name.c_str(),
-                    outcomes[static_cast<int>(plan.outcome)],
-                    plan.exceeded == route::Budget::Time     ? " (time)"
-                    : plan.exceeded == route::Budget::Memory ? " (memory)"
-                                                             : "",
-                    plan.lines, plan.stops, plan.lowerBound, Time(planner.seconds).c_str(), Size(planner.peak).c_str(),
-                    static_cast<unsigned long long>(plan.settled), plainLines.c_str(), plainTimeText.c_str(),
-                    plain.gaveUp ? "-" : Size(reference.peak).c_str(), speedUp.c_str(), memory.c_str(),
-                    met ? "met" : "MISSED");
-        std::fflush(stdout);
-    }
+    for (const Case& c : Cases(maps))
+        if (c.name.find(only) != std::string::npos)
+            allMet = MeasureCase(c, {timeBudget, plainTime}) && allMet;
     return allMet ? 0 : 1;
 }

@@ -354,6 +354,22 @@ TEST(Planner, ATrapWithoutAWayOutHasNoRoute)
     }
 }
 
+// A large map runs both first searches at once; walls round a small map must not change its answer.
+TEST(Planner, AnswersAsOnTheSmallMapWhenWallsMakeItLarge)
+{
+    for (const Rows& small : {Rows{"XXXXXXXXXX", "XS.......X", "XXXXXXXX.X", "XXXXXXXX.X", "XXXXXXXXCX"},
+                              testing_support::LCorridorRows(), TrapRows(4, 1)}) {
+        SCOPED_TRACE(testing::PrintToString(small));
+        Rows large(255, std::string(300, 'X'));
+        for (std::size_t row = 0; row < small.size(); ++row)
+            large[row + 100].replace(100, small[row].size(), small[row]);
+        const route::PlanResult expected = route::Plan(route::Track(GridOfRows(small)));
+        const route::PlanResult plan = route::Plan(route::Track(GridOfRows(large)));
+        EXPECT_EQ(plan.outcome, expected.outcome);
+        EXPECT_EQ(plan.route, expected.route);
+    }
+}
+
 TEST(Planner, EndsAtEitherBudgetAndSaysWhatItProved)
 {
     Rows rows(255, std::string(4096, '.'));
