@@ -252,7 +252,8 @@ Rows Serpentine(int cols, int rows, int corridor, int wall, bool vertical)
 }
 
 // A ring `lane` cells wide round a block of wall, closed by a wall across the lane just ahead of the
-// start, so that the goal behind that wall is reached only the long way round.
+// start, thicker than any speed the map allows, so that the goal behind it is reached only the long way
+// round.
 Rows Ring(int cols, int rows, int lane)
 {
     Rows map(rows, std::string(cols, 'X'));
@@ -260,11 +261,13 @@ Rows Ring(int cols, int rows, int lane)
         for (int c = 1; c < cols - 1; ++c)
             if (r <= lane || r >= rows - 1 - lane || c <= lane || c >= cols - 1 - lane)
                 map[r][c] = '.';
-    const int barrier = cols / 2;
+    const int thickness = 100;
+    const int barrier = cols / 2 - thickness / 2;
     for (int r = rows - 1 - lane; r < rows - 1; ++r)
-        map[r][barrier] = 'X';
+        for (int c = barrier; c < barrier + thickness; ++c)
+            map[r][c] = 'X';
     map[rows - 2][barrier - 1] = 'C';
-    map[rows - 2][barrier + 1] = 'S';
+    map[rows - 2][barrier + thickness] = 'S';
     return map;
 }
 
@@ -400,6 +403,7 @@ std::vector<Case> Cases(const std::string& maps)
         cases.push_back({"4096 x 255 ring, lanes " + std::to_string(lane), [=] { return Ring(W, H, lane); }});
     cases.push_back({"4096 x 255 maze, passages 3, walls 1", [=] { return Maze(W, H, 3, 1, 5); }});
     cases.push_back({"4096 x 255 maze, passages 4, walls 4", [=] { return Maze(W, H, 4, 4, 6); }});
+    cases.push_back({"4096 x 255 maze, passages 3, walls 12", [=] { return Maze(W, H, 3, 12, 7); }});
 
     return cases;
 }

@@ -70,8 +70,11 @@ FirstRoute FirstSearch::Run(const Origin& origin, int& reached, const FirstRoute
             reached = static_cast<int>(f);
             // Pushing may grow the buckets, so the stack is looked up afresh each time.
             while (!open.buckets[f][stops].empty()) {
-                const std::uint64_t key = open.buckets[f][stops].back();
-                open.buckets[f][stops].pop_back();
+                BudgetVector<std::uint64_t>& stack = open.buckets[f][stops];
+                const std::uint64_t key = stack.back();
+                stack.pop_back();
+                if (!stack.empty())
+                    table_.Prefetch(stack.back());
                 Expand(key, static_cast<int>(f), open, goal);
             }
             open.buckets[f][stops].Release();

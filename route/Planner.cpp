@@ -196,15 +196,30 @@ private:
     {
         int reached = 0;
         std::uint64_t settled = 0;
+        // Counted here and added now and then, so that two searches do not share a cache line per state.
+        const auto addSettled = [&] {
+            settled_ += settled % ProgressEvery;
+            settled = 0;
+        };
         FirstSearch search(track_, space, bound, stops, reading, budget_, [&](int f) {
-            ++settled_;
-            if (!proves)
+            if (++settled % ProgressEvery != 0)
                 return;
-            proven_ = f;
-            if (++settled % ProgressEvery == 0)
-                Report(proven_, best_.found ? best_.lines : 0);
+            settled_ += ProgressEvery;
+            if (proves) {
+                proven_ = f;
+                Report(f, best_.found ? best_.lines : 0);
+            }
         });
-        FirstRoute route = search.Run(*origin_, reached);
+        FirstRoute route;
+        try {
+            route = search.Run(*origin_, reached);
+        } catch (...) {
+            addSettled();
+            if (proves)
+                proven_ = reached; // what was reached before the budget ended the search
+            throw;
+        }
+        addSettled();
         if (proves)
             proven_ = reached;
         return route;
