@@ -76,6 +76,13 @@ public:
         return answer_;
     }
 
+    // Gives the search up; its answer if it had one already.
+    std::optional<FirstRoute> Stop()
+    {
+        abandon_ = true;
+        return Wait();
+    }
+
 private:
     std::atomic<bool> abandon_{false};
     std::optional<FirstRoute> answer_;
@@ -159,7 +166,15 @@ private:
         const auto tightSearch = [&] { return First(space, bound, stops, StopReading::Tight, false); };
         if (track_.CellCount() > SmallMap)
             tight.emplace(tightSearch);
-        const FirstRoute loose = First(space, bound, stops, StopReading::Loose, true);
+        FirstRoute loose;
+        try {
+            loose = First(space, bound, stops, StopReading::Loose, true);
+        } catch (const Interrupted&) {
+            // Past a budget: the tight route, if it was found in time, is the best found so far.
+            if (tight)
+                TakeIfItKeepsTheRules(tight->Stop());
+            throw;
+        }
         if (!loose.found)
             return; // no route at all
         if (KeepsTheRules(track_, *origin_, loose.route)) {
@@ -167,9 +182,7 @@ private:
             result.outcome = PlanOutcome::Route;
             return;
         }
-        const std::optional<FirstRoute> candidate = tight ? tight->Wait() : std::optional(tightSearch());
-        if (candidate && candidate->found && KeepsTheRules(track_, *origin_, candidate->route))
-            best_ = *candidate;
+        TakeIfItKeepsTheRules(tight ? tight->Wait() : std::optional(tightSearch()));
         if (best_.found && best_.lines == loose.lines && best_.stops == loose.stops) {
             result.route = best_.route;
             result.outcome = PlanOutcome::Route;
@@ -188,6 +201,12 @@ private:
             result.route = best_.route;
             result.outcome = PlanOutcome::Route;
         }
+    }
+
+    void TakeIfItKeepsTheRules(const std::optional<FirstRoute>& candidate)
+    {
+        if (candidate && candidate->found && KeepsTheRules(track_, *origin_, candidate->route))
+            best_ = *candidate;
     }
 
     // `proves`: the search's bound is a proven one, and it reports progress (on the planning thread).
