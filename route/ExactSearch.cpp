@@ -180,7 +180,8 @@ int ExactSearch::ToGoal(const State& s, int limit)
         return Never;
     // On a large map the relaxed search pays where the drive is shut in a small part of it; where it
     // keeps running into its limit instead, it is left off.
-    if (jumps > limit || !space_.Holds(s.x, s.y, s.vx, s.vy) || givenUp_ >= MostGivenUp)
+    const bool onTheMap = map::IsInsideMap(s.x, s.y, track_.Width(), track_.Height());
+    if (jumps > limit || !onTheMap || !space_.Holds(s.x, s.y, s.vx, s.vy) || givenUp_ >= MostGivenUp)
         return jumps;
     const int relaxed = Relaxed(s, limit);
     givenUp_ += relaxed == Unknown ? 1 : 0;
