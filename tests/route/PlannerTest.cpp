@@ -403,6 +403,50 @@ TEST(Planner, EndsAtEitherBudgetAndSaysWhatItProved)
     }
 }
 
+// Whatever a memory budget cuts short, what the result says holds: a route it gives keeps the rules,
+// and no route has fewer lines than its lower bound.
+TEST(Planner, WhatABudgetCutsShortStillHolds)
+{
+    std::mt19937 random(20261227);
+    std::vector<Rows> maps = {WorkedExampleRows(),
+                              testing_support::LCorridorRows(),
+                              TrapRows(4, 1),
+                              {"X.....", "C..XX.", "XXXXXX", "XX.S.X", "......"}};
+    for (int i = 0; i < 40; ++i)
+        maps.push_back(RandomMap(random, i % 3));
+    int cutShort = 0;
+    int withRouteSoFar = 0;
+    for (const Rows& rows : maps) {
+        SCOPED_TRACE(testing::PrintToString(rows));
+        const map::Grid grid = GridOfRows(rows);
+        const route::Track track(grid);
+        const route::PlanResult whole = route::Plan(track);
+        const Fewest fewest = BruteForce(rows).Solve();
+        for (int share = 1; share < 16; ++share) {
+            route::PlanOptions options;
+            options.memoryBudget = whole.peakBytes * static_cast<std::size_t>(share) / 16;
+            const route::PlanResult plan = route::Plan(track, options);
+            if (plan.outcome != route::PlanOutcome::OverBudget) {
+                EXPECT_EQ(plan.outcome, whole.outcome);
+                EXPECT_EQ(plan.route, whole.route);
+                continue;
+            }
+            ++cutShort;
+            EXPECT_EQ(plan.exceeded, route::Budget::Memory);
+            if (fewest.lines >= 0) {
+                EXPECT_LE(plan.lowerBound, fewest.lines);
+            }
+            if (!plan.route.empty()) {
+                ++withRouteSoFar;
+                EXPECT_TRUE(route::CheckLog(track, LogOf(plan.route)).Valid());
+                EXPECT_GE(plan.lines, fewest.lines);
+            }
+        }
+    }
+    EXPECT_GT(cutShort, 100);
+    RecordProperty("with_route_so_far", withRouteSoFar);
+}
+
 TEST(Planner, AnOpenFieldOfTheLargestWidthIsCrossedAtFullSpeed)
 {
     // 4095 columns from the start to the goal: speeds 1 .. 90 cover 4095 exactly.
