@@ -420,8 +420,9 @@ TEST(Planner, WhatABudgetCutsShortStillHolds)
         SCOPED_TRACE(testing::PrintToString(rows));
         const map::Grid grid = GridOfRows(rows);
         const route::Track track(grid);
+        // The answer without a budget, which the tests above check against the brute force.
         const route::PlanResult whole = route::Plan(track);
-        const Fewest fewest = BruteForce(rows).Solve();
+        const Fewest fewest{whole.outcome == route::PlanOutcome::Route ? whole.lines : -1, whole.stops};
         for (int share = 1; share < 16; ++share) {
             route::PlanOptions options;
             options.memoryBudget = whole.peakBytes * static_cast<std::size_t>(share) / 16;
