@@ -1,12 +1,13 @@
-// The planner against a plain breadth-first search over (position, velocity) that stops where the map
-// alone boxes the vehicle in (a stop costs no move), on the map classes that
-// matter: a racetrack, random 255 x 255 fields with walls, and the largest map, open and with walls.
-// Both searches run in the same process, one after the other; their peak heap is measured by counting
-// every allocation. Prints one Markdown table; exits 1 when a goal was missed.
-//   bench_planner [--memory BYTES] [--maps FOLDER] [--only TEXT]
-// --memory bounds both searches (default: the planner's own default budget); a plain search that would
-// pass it is given up and reported as such. --maps is where racetrack.txt lies (default: the source's).
-// --only runs the maps whose name contains TEXT.
+// The planner against a plain breadth-first search over (position, velocity), on the map classes that
+// matter: a racetrack, random 255 x 255 fields, and on the largest map (4096 x 255) open fields, random
+// walls, vertical and horizontal serpentines, ring tracks and mazes, all generated here. Both searches
+// run in the same process, one after the other; their peak heap is measured by counting every
+// allocation. Prints one Markdown table; exits 1 when a goal was missed. Meant to run pinned to two
+// cores: taskset -c 0,1 bench_planner.
+//   bench_planner [--memory BYTES] [--time SECONDS] [--plain-time SECONDS] [--maps FOLDER] [--only TEXT]
+// --memory bounds both searches (default 1 GiB), --time the planner (default 10 s) and --plain-time the
+// plain search (default 60 s); a plain search that would pass either is given up and reported as such.
+// --maps is where racetrack.txt lies (default: the source's). --only runs the maps whose name holds TEXT.
 #include <malloc.h>
 
 #include <algorithm>
@@ -34,7 +35,7 @@
 namespace {
 std::atomic<std::size_t> liveBytes{0};
 std::atomic<std::size_t> peakBytes{0};
-std::size_t budgetBytes = route::DefaultMemoryBudget;
+std::size_t budgetBytes = std::size_t{1} << 30;
 
 void Count(void* p)
 {
@@ -81,11 +82,13 @@ void operator delete[](void* p, std::size_t) noexcept
 
 namespace {
 
-// The plain search, as simple as it can be written.
+// The plain search, as simple as it can be written: breadth first over (position, velocity), landing
+// twice allowed, one line per move and per stop, a stop where the map alone (or the vehicle's own cell
+// at a speed of one) boxes the vehicle in.
 struct PlainResult {
-    int moves = -1; // -1: no route
+    int lines = -1; // -1: no route
     std::size_t states = 0;
-    bool overBudget = false;
+    bool gaveUp = false;
 };
 
 struct State {
@@ -99,61 +102,58 @@ struct StateHash {
     }
 };
 
-// All nine cells a move could land on are blocking by the map alone: the collision predictor stops.
-bool StaticallyBoxed(const route::Track& track, const State& s)
+bool Boxed(const route::Track& track, const State& s)
 {
     if (s.vx == 0 && s.vy == 0)
         return false; // a stop at rest changes nothing
-    for (int ax = -1; ax <= 1; ++ax)
-        for (int ay = -1; ay <= 1; ++ay)
-            if (!route::IsBlocking(
-                    track.At(static_cast<long long>(s.x) + s.vx + ax, static_cast<long long>(s.y) + s.vy + ay)))
+    for (int ax = -1; ax <= 1; ++ax) {
+        for (int ay = -1; ay <= 1; ++ay) {
+            const long long x = static_cast<long long>(s.x) + s.vx + ax;
+            const long long y = static_cast<long long>(s.y) + s.vy + ay;
+            if (!route::IsBlocking(track.At(x, y)) && !(x == s.x && y == s.y))
                 return false;
+        }
+    }
     return true;
 }
 
-// Breadth first; a stop costs no move, so the state it stops in is found together with the state that
-// stops, at the same distance (a boxed-in state has no move of its own).
-PlainResult PlainSearch(const route::Track& track)
+PlainResult PlainSearch(const route::Track& track, std::chrono::steady_clock::time_point deadline)
 {
     PlainResult result;
     const State start{track.Start()->x, track.Start()->y, 0, 0};
-    std::queue<State> queue;
-    std::unordered_map<State, State, StateHash> parent;
-    const auto found = [&](const State& s, const State& from) {
-        if (!parent.emplace(s, from).second)
-            return;
-        queue.push(s);
-        const State stopped{s.x, s.y, 0, 0};
-        if (StaticallyBoxed(track, s) && parent.emplace(stopped, s).second)
-            queue.push(stopped);
-    };
-    found(start, start);
-    while (!queue.empty()) {
-        const State s = queue.front();
-        queue.pop();
-        for (int ax = -1; ax <= 1; ++ax) {
-            for (int ay = -1; ay <= 1; ++ay) {
-                const State next{s.x + s.vx + ax, s.y + s.vy + ay, s.vx + ax, s.vy + ay};
-                const char cell = track.At(next.x, next.y);
-                if (cell == 'C') {
-                    int moves = 1;
-                    for (State back = s; !(back == start); back = parent.at(back))
-                        moves += StaticallyBoxed(track, parent.at(back)) ? 0 : 1; // from a boxed state: a stop
-                    result.moves = moves;
-                    result.states = parent.size();
-                    return result;
+    std::vector<State> layer{start};
+    std::unordered_map<State, int, StateHash> seen{{start, 0}};
+    for (int lines = 1; !layer.empty(); ++lines) {
+        std::vector<State> next;
+        const auto reach = [&](const State& s) {
+            if (seen.emplace(s, lines).second)
+                next.push_back(s);
+        };
+        for (const State& s : layer) {
+            if (Boxed(track, s))
+                reach({s.x, s.y, 0, 0});
+            for (int ax = -1; ax <= 1; ++ax) {
+                for (int ay = -1; ay <= 1; ++ay) {
+                    const State moved{s.x + s.vx + ax, s.y + s.vy + ay, s.vx + ax, s.vy + ay};
+                    const char cell = track.At(moved.x, moved.y);
+                    if (cell == 'C') {
+                        result.lines = lines;
+                        result.states = seen.size();
+                        return result;
+                    }
+                    if (route::IsLandable(cell) && !(moved.x == s.x && moved.y == s.y))
+                        reach(moved);
                 }
-                if (route::IsLandable(cell))
-                    found(next, s);
+            }
+            if (liveBytes > budgetBytes || std::chrono::steady_clock::now() > deadline) {
+                result.gaveUp = true;
+                result.states = seen.size();
+                return result;
             }
         }
-        if (liveBytes > budgetBytes) {
-            result.overBudget = true;
-            break;
-        }
+        layer = std::move(next);
     }
-    result.states = parent.size();
+    result.states = seen.size();
     return result;
 }
 
@@ -191,13 +191,15 @@ map::Grid GridOf(const std::vector<std::string>& rows)
     return grid;
 }
 
+using Rows = std::vector<std::string>;
+
 // A field of `cols` x `rows` with the start near the bottom left and the goal near the top right.
 // Walls: single cells with the given density, and as many straight wall segments of 3 to 40 cells.
-std::vector<std::string> Field(int cols, int rows, double density, int segments, unsigned seed)
+Rows Field(int cols, int rows, double density, int segments, unsigned seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::vector<std::string> field(rows, std::string(cols, '.'));
+    Rows field(rows, std::string(cols, '.'));
     for (std::string& row : field)
         for (char& c : row)
             c = unit(random) < density ? 'X' : '.';
@@ -214,6 +216,121 @@ std::vector<std::string> Field(int cols, int rows, double density, int segments,
     field[rows - 2][1] = 'S';
     field[1][cols - 2] = 'C';
     return field;
+}
+
+// Corridors `corridor` cells wide between walls `wall` cells thick, each wall open by one corridor's
+// width at alternate ends: the start at the first corridor's foot, the goal at the last one's.
+// `vertical`: the corridors run from the bottom to the top.
+Rows Serpentine(int cols, int rows, int corridor, int wall, bool vertical)
+{
+    const int across = vertical ? cols : rows; // the axis the walls stand along
+    const int along = vertical ? rows : cols;
+    std::vector<std::string> cells(static_cast<std::size_t>(across), std::string(static_cast<std::size_t>(along), '.'));
+    int walls = 0;
+    int last = 0;
+    for (int at = corridor; at + wall + corridor <= across; at += corridor + wall, ++walls) {
+        const bool openAtFar = walls % 2 == 0;
+        for (int i = at; i < at + wall; ++i)
+            for (int k = 0; k < along; ++k)
+                if (openAtFar ? k < along - corridor : k >= corridor)
+                    cells[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = 'X';
+        last = at + wall;
+    }
+    for (int i = last + corridor; i < across; ++i)
+        cells[static_cast<std::size_t>(i)].assign(static_cast<std::size_t>(along), 'X');
+    cells[0][0] = 'S';
+    cells[static_cast<std::size_t>(last + corridor - 1)][walls % 2 == 0 ? 0 : static_cast<std::size_t>(along - 1)] =
+        'C';
+    // cells[i][k]: i across the walls, k along them; rows of the map top first.
+    Rows map(rows, std::string(cols, '.'));
+    for (int i = 0; i < across; ++i)
+        for (int k = 0; k < along; ++k)
+            (vertical ? map[static_cast<std::size_t>(rows - 1 - k)][static_cast<std::size_t>(i)]
+                      : map[static_cast<std::size_t>(rows - 1 - i)][static_cast<std::size_t>(k)]) =
+                cells[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+    return map;
+}
+
+// A ring `lane` cells wide round a block of wall, closed by a wall across the lane just ahead of the
+// start, thicker than any speed the map allows, so that the goal behind it is reached only the long way
+// round.
+Rows Ring(int cols, int rows, int lane)
+{
+    Rows map(rows, std::string(cols, 'X'));
+    for (int r = 1; r < rows - 1; ++r)
+        for (int c = 1; c < cols - 1; ++c)
+            if (r <= lane || r >= rows - 1 - lane || c <= lane || c >= cols - 1 - lane)
+                map[r][c] = '.';
+    const int thickness = 100;
+    const int barrier = cols / 2 - thickness / 2;
+    for (int r = rows - 1 - lane; r < rows - 1; ++r)
+        for (int c = barrier; c < barrier + thickness; ++c)
+            map[r][c] = 'X';
+    map[rows - 2][barrier - 1] = 'C';
+    map[rows - 2][barrier + thickness] = 'S';
+    return map;
+}
+
+// A room whose one way in is forced from the start, and a goal beyond the start that only a drive
+// landing twice could reach: no route (as in the planner's tests).
+Rows Trap(int roomWidth, int wallThickness)
+{
+    const std::string room(static_cast<std::size_t>(roomWidth), '.');
+    const std::string wall(static_cast<std::size_t>(wallThickness), 'X');
+    Rows rows(7, "X" + room + "XX" + wall + ".X");
+    rows.front() = rows.back() = std::string(rows[1].size(), 'X');
+    rows[3] = "X" + room + ".S" + wall + ".C";
+    return rows;
+}
+
+// A maze of passages `corridor` cells wide between walls `wall` thick, carved depth first from the
+// bottom left; the goal at the top right.
+Rows Maze(int cols, int rows, int corridor, int wall, unsigned seed)
+{
+    const int pitch = corridor + wall;
+    const int mazeCols = (cols - wall) / pitch;
+    const int mazeRows = (rows - wall) / pitch;
+    Rows map(rows, std::string(cols, 'X'));
+    const auto open = [&](int c0, int r0, int width, int height) {
+        for (int r = r0; r < r0 + height; ++r)
+            for (int c = c0; c < c0 + width; ++c)
+                map[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = '.';
+    };
+    std::mt19937 random(seed);
+    std::vector<char> visited(static_cast<std::size_t>(mazeCols * mazeRows), 0);
+    std::vector<int> stack{0};
+    visited[0] = 1;
+    open(wall, wall, corridor, corridor);
+    while (!stack.empty()) {
+        const int cell = stack.back();
+        const int mc = cell % mazeCols;
+        const int mr = cell / mazeCols;
+        int choices[4];
+        int count = 0;
+        const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (int d = 0; d < 4; ++d) {
+            const int nc = mc + steps[d][0];
+            const int nr = mr + steps[d][1];
+            if (nc >= 0 && nr >= 0 && nc < mazeCols && nr < mazeRows &&
+                !visited[static_cast<std::size_t>(nr * mazeCols + nc)])
+                choices[count++] = d;
+        }
+        if (count == 0) {
+            stack.pop_back();
+            continue;
+        }
+        const int d = choices[random() % static_cast<unsigned>(count)];
+        const int nc = mc + steps[d][0];
+        const int nr = mr + steps[d][1];
+        visited[static_cast<std::size_t>(nr * mazeCols + nc)] = 1;
+        const int c0 = wall + std::min(mc, nc) * pitch;
+        const int r0 = wall + std::min(mr, nr) * pitch;
+        open(c0, r0, steps[d][0] != 0 ? pitch + corridor : corridor, steps[d][1] != 0 ? pitch + corridor : corridor);
+        stack.push_back(nr * mazeCols + nc);
+    }
+    map[static_cast<std::size_t>(wall + (mazeRows - 1) * pitch)][static_cast<std::size_t>(wall)] = 'S';
+    map[static_cast<std::size_t>(wall)][static_cast<std::size_t>(wall + (mazeCols - 1) * pitch)] = 'C';
+    return map;
 }
 
 std::string Size(std::size_t bytes)
@@ -240,12 +357,112 @@ std::string Time(double seconds)
     return text;
 }
 
+struct Case {
+    std::string name;
+    std::function<Rows()> rows;
+    double seconds = 10; // the target
+    // Against the plain search where it finishes; not for a map without a route, where the plain
+    // search, which lets a route land twice, finds one.
+    bool againstPlain = true;
+};
+
+struct Budgets {
+    std::chrono::seconds planner;
+    std::chrono::seconds plain;
+};
+
+std::vector<Case> Cases(const std::string& maps)
+{
+    std::vector<Case> cases;
+    cases.push_back({"racetrack 30 x 33", [&] {
+                         const map::TextLines lines = map::ReadMapFile(maps + "/racetrack.txt");
+                         Rows rows;
+                         for (std::size_t i = 0; i < lines.Count(); ++i)
+                             rows.emplace_back(lines.Line(i));
+                         return rows;
+                     }});
+    cases.push_back({"trap 10 x 7", [] { return Trap(4, 1); }, 0.5, false});
+    cases.push_back({"trap 12 x 7", [] { return Trap(6, 1); }, 0.5, false});
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        cases.push_back(
+            {"255 x 255, 30 % walls, seed " + std::to_string(seed), [=] { return Field(255, 255, 0.30, 0, seed); }});
+    cases.push_back({"255 x 255, 10 % walls + 600 wall lines", [] { return Field(255, 255, 0.10, 600, 7); }});
+    const int W = 4096;
+    const int H = 255;
+    cases.push_back({"4096 x 255 open", [=] { return Field(W, H, 0.0, 0, 1); }});
+    cases.push_back({"4096 x 255, 10 % walls", [=] { return Field(W, H, 0.10, 0, 1); }});
+    cases.push_back({"4096 x 255, 30 % walls", [=] { return Field(W, H, 0.30, 0, 1); }});
+    cases.push_back({"4096 x 255, 10 % walls + 10000 wall lines", [=] { return Field(W, H, 0.10, 10000, 2); }});
+    for (const bool vertical : {true, false})
+        for (const auto& [corridor, wall] : std::vector<std::pair<int, int>>{{2, 1}, {2, 10}, {4, 5}, {6, 1}, {6, 10}})
+            cases.push_back({std::string("4096 x 255, ") + (vertical ? "vertical" : "horizontal") +
+                                 " serpentine, corridors " + std::to_string(corridor) + ", walls " +
+                                 std::to_string(wall),
+                             [=] { return Serpentine(W, H, corridor, wall, vertical); }});
+    for (const int lane : {5, 20})
+        cases.push_back({"4096 x 255 ring, lanes " + std::to_string(lane), [=] { return Ring(W, H, lane); }});
+    cases.push_back({"4096 x 255 maze, passages 3, walls 1", [=] { return Maze(W, H, 3, 1, 5); }});
+    cases.push_back({"4096 x 255 maze, passages 4, walls 4", [=] { return Maze(W, H, 4, 4, 6); }});
+    cases.push_back({"4096 x 255 maze, passages 3, walls 12", [=] { return Maze(W, H, 3, 12, 7); }});
+
+    return cases;
+}
+
+// Runs both searches on the case's map and prints its row; whether the planner met its targets.
+bool MeasureCase(const Case& c, const Budgets& budgets)
+{
+    const map::Grid grid = GridOf(c.rows());
+    const route::Track track(grid);
+    route::PlanResult plan;
+    route::PlanOptions options;
+    options.memoryBudget = budgetBytes;
+    options.timeBudget = budgets.planner;
+    const Measured planner = Measure(1, [&] { plan = route::Plan(track, options); });
+    PlainResult plain;
+    const Measured reference =
+        Measure(1, [&] { plain = PlainSearch(track, std::chrono::steady_clock::now() + budgets.plain); });
+
+    const bool decided = plan.outcome == route::PlanOutcome::Route || plan.outcome == route::PlanOutcome::NoRoute;
+    std::string plainLines = plain.lines < 0 ? "none" : std::to_string(plain.lines);
+    std::string plainTimeText = Time(reference.seconds);
+    std::string speedUp = "-";
+    std::string memory = "-";
+    bool met = decided && planner.seconds <= c.seconds && planner.peak <= (std::size_t{1} << 30);
+    if (plain.gaveUp || !c.againstPlain) {
+        plainLines = plain.gaveUp ? "-" : plainLines;
+        plainTimeText = plain.gaveUp ? "gave up after " + plainTimeText : plainTimeText;
+    } else {
+        const double speed = reference.seconds / planner.seconds;
+        const double ratio = static_cast<double>(planner.peak) / static_cast<double>(reference.peak);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1fx", speed);
+        speedUp = text;
+        std::snprintf(text, sizeof text, "%.3f", ratio);
+        memory = text;
+        met = met && speed >= 10 && ratio <= 0.25;
+    }
+    const char* outcomes[] = {"route", "no route", "no start", "over budget", "cancelled"};
+    std::printf("| %s | %s%s | %d (%d) | %d | %s | %s | %llu | %s | %s | %s | %s | %s | %s |\n", c.name.c_str(),
+                outcomes[static_cast<int>(plan.outcome)],
+                plan.exceeded == route::Budget::Time     ? " (time)"
+                : plan.exceeded == route::Budget::Memory ? " (memory)"
+                                                         : "",
+                plan.lines, plan.stops, plan.lowerBound, Time(planner.seconds).c_str(), Size(planner.peak).c_str(),
+                static_cast<unsigned long long>(plan.settled), plainLines.c_str(), plainTimeText.c_str(),
+                plain.gaveUp ? "-" : Size(reference.peak).c_str(), speedUp.c_str(), memory.c_str(),
+                met ? "met" : "MISSED");
+    std::fflush(stdout);
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string maps = TRASOBOT_MAPS;
     std::string only;
+    std::chrono::seconds timeBudget{10};
+    std::chrono::seconds plainTime{60};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--memory")
@@ -254,72 +471,21 @@ int main(int argc, char** argv)
             maps = argv[i + 1];
         else if (option == "--only")
             only = argv[i + 1];
+        else if (option == "--time")
+            timeBudget = std::chrono::seconds(std::stoll(argv[i + 1]));
+        else if (option == "--plain-time")
+            plainTime = std::chrono::seconds(std::stoll(argv[i + 1]));
     }
 
-    struct Case {
-        std::string name;
-        map::Grid grid;
-    };
-    std::vector<Case> cases;
-    {
-        const map::TextLines lines = map::ReadMapFile(maps + "/racetrack.txt");
-        map::Grid grid;
-        map::LoadMapIntoGrid(lines, grid);
-        cases.push_back({"racetrack 30 x 33", grid});
-    }
-    for (unsigned seed = 1; seed <= 3; ++seed)
-        cases.push_back(
-            {"255 x 255, 30 % walls, seed " + std::to_string(seed), GridOf(Field(255, 255, 0.30, 0, seed))});
-    cases.push_back({"255 x 255, 10 % walls + 600 wall lines", GridOf(Field(255, 255, 0.10, 600, 7))});
-    cases.push_back({"4096 x 255 open", GridOf(Field(4096, 255, 0.0, 0, 1))});
-    cases.push_back({"4096 x 255, 30 % walls", GridOf(Field(4096, 255, 0.30, 0, 1))});
-    cases.push_back({"4096 x 255, 10 % walls + 10000 wall lines", GridOf(Field(4096, 255, 0.10, 10000, 2))});
-
-    std::printf("Budget for either search: %s\n\n", Size(budgetBytes).c_str());
-    std::printf("| map | moves | planner time | planner peak | states settled | plain time | plain peak | plain states "
-                "| speed-up | memory ratio | goals |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("Budgets: %s of memory for either search, %lld s for the planner, %lld s for the plain search\n\n",
+                Size(budgetBytes).c_str(), static_cast<long long>(timeBudget.count()),
+                static_cast<long long>(plainTime.count()));
+    std::printf("| map | outcome | lines (stops) | lower bound | planner time | planner peak | states settled | plain "
+                "lines | plain time | plain peak | speed-up | memory ratio | goals |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     bool allMet = true;
-    for (const Case& c : cases) {
-        if (c.name.find(only) == std::string::npos)
-            continue;
-        const route::Track track(c.grid);
-        route::PlanResult plan;
-        route::PlanOptions options;
-        options.memoryBudget = budgetBytes;
-        const Measured planner = Measure(3, [&] { plan = route::Plan(track, options); });
-        PlainResult plain;
-        const Measured reference = Measure(1, [&] { plain = PlainSearch(track); });
-
-        const int planMoves = plan.outcome == route::PlanOutcome::Route ? plan.moves : -1;
-        std::string plainTime = Time(reference.seconds);
-        std::string speedUp;
-        std::string memory;
-        std::string goals;
-        if (plain.overBudget) {
-            plainTime = "gave up after " + plainTime;
-            speedUp = "-";
-            memory = "-";
-            goals = plan.outcome == route::PlanOutcome::Route ? "plain search cannot finish" : "MISSED";
-            allMet = allMet && plan.outcome == route::PlanOutcome::Route;
-        } else {
-            const double speed = reference.seconds / planner.seconds;
-            const double ratio = static_cast<double>(planner.peak) / static_cast<double>(reference.peak);
-            char text[32];
-            std::snprintf(text, sizeof text, "%.0fx", speed);
-            speedUp = text;
-            std::snprintf(text, sizeof text, "%.4f", ratio);
-            memory = text;
-            const bool met = speed >= 10 && ratio <= 0.25 && planMoves == plain.moves;
-            goals = met ? "met" : "MISSED";
-            allMet = allMet && met;
-        }
-        const std::string plainMoves = plain.overBudget ? "-" : std::to_string(plain.moves);
-        std::printf("| %s | %d (plain %s) | %s | %s | %llu | %s | %s | %zu | %s | %s | %s |\n", c.name.c_str(),
-                    planMoves, plainMoves.c_str(), Time(planner.seconds).c_str(), Size(planner.peak).c_str(),
-                    static_cast<unsigned long long>(plan.settled), plainTime.c_str(), Size(reference.peak).c_str(),
-                    plain.states, speedUp.c_str(), memory.c_str(), goals.c_str());
-        std::fflush(stdout);
-    }
+    for (const Case& c : Cases(maps))
+        if (c.name.find(only) != std::string::npos)
+            allMet = MeasureCase(c, {timeBudget, plainTime}) && allMet;
     return allMet ? 0 : 1;
 }

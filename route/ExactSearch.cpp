@@ -12,7 +12,10 @@ namespace route {
 namespace {
 
 constexpr std::size_t MaxDenseStates = std::size_t{1} << 22;
-constexpr std::size_t SeenSlots = std::size_t{1} << 20;
+constexpr std::size_t SparseMarks = std::size_t{1} << 17;
+constexpr int Unknown = -1;
+constexpr int MostGivenUp = 64;
+constexpr std::size_t MostSeenSlots = std::size_t{1} << 20;
 constexpr int Never = INT_MAX / 2;
 
 std::uint64_t Mix(std::uint64_t x)
@@ -46,14 +49,21 @@ ExactSearch::ExactSearch(const Track& track, const StateSpace& space, const Lowe
     const std::size_t velocities =
         static_cast<std::size_t>(2 * space.MaxVx() + 1) * static_cast<std::size_t>(2 * space.MaxVy() + 1);
     dense_ = track.CellCount() * velocities <= MaxDenseStates;
-    bytes_ = track.CellCount() + SeenSlots * sizeof(Seen) +
-             (dense_ ? track.CellCount() * velocities * (sizeof(std::uint32_t) + sizeof(State)) : 0);
+    // As many slots as a small map's drives could fill in a few seconds, so that a small map stays cheap.
+    while (seenSlots_ < MostSeenSlots && seenSlots_ < track.CellCount() * 256)
+        seenSlots_ *= 2;
+    bytes_ = track.CellCount() + seenSlots_ * sizeof(Seen) +
+             (dense_ ? track.CellCount() * velocities * (sizeof(std::uint32_t) + sizeof(State))
+                     : SparseMarks * (sizeof(Mark) + sizeof(State)));
     budget_.Take(bytes_);
     landed_.assign(track.CellCount(), 0);
-    seen_.resize(SeenSlots);
+    seen_.resize(seenSlots_);
     if (dense_) {
         stamp_.assign(track.CellCount() * velocities, 0);
         queue_.reserve(track.CellCount() * velocities);
+    } else {
+        sparse_.resize(SparseMarks);
+        queue_.reserve(SparseMarks);
     }
 }
 
@@ -168,9 +178,14 @@ int ExactSearch::ToGoal(const State& s, int limit)
     const int jumps = bound_.At(s);
     if (jumps == 0)
         return Never;
-    if (!dense_ || jumps > limit || !space_.Holds(s.x, s.y, s.vx, s.vy))
+    // On a large map the relaxed search pays where the drive is shut in a small part of it; where it
+    // keeps running into its limit instead, it is left off.
+    const bool onTheMap = map::IsInsideMap(s.x, s.y, track_.Width(), track_.Height());
+    if (jumps > limit || !onTheMap || !space_.Holds(s.x, s.y, s.vx, s.vy) || givenUp_ >= MostGivenUp)
         return jumps;
-    return std::max(jumps, Relaxed(s, limit));
+    const int relaxed = Relaxed(s, limit);
+    givenUp_ += relaxed == Unknown ? 1 : 0;
+    return relaxed == Unknown ? jumps : std::max(jumps, relaxed);
 }
 
 // Breadth first from `from` over (position, velocity), landing twice allowed except on the cells this
@@ -178,54 +193,65 @@ int ExactSearch::ToGoal(const State& s, int limit)
 // goal (at most limit + 1, which stands for "more than limit"), or Never.
 int ExactSearch::Relaxed(const State& from, int limit)
 {
-    const int spanVx = 2 * space_.MaxVx() + 1;
-    const int spanVy = 2 * space_.MaxVy() + 1;
-    const auto index = [&](const State& s) {
-        const std::size_t cell = track_.CellIndex(s.x, s.y);
-        return (cell * static_cast<std::size_t>(spanVx) + static_cast<std::size_t>(s.vx + space_.MaxVx())) *
-                   static_cast<std::size_t>(spanVy) +
-               static_cast<std::size_t>(s.vy + space_.MaxVy());
-    };
     if (++generation_ == 0) {
         std::fill(stamp_.begin(), stamp_.end(), 0);
+        std::fill(sparse_.begin(), sparse_.end(), Mark{});
         generation_ = 1;
     }
     queue_.clear();
     queue_.push_back(from);
-    stamp_[index(from)] = generation_;
-    bool cutShort = false;
+    Fresh(from);
     for (std::size_t begin = 0, depth = 0; begin < queue_.size(); ++depth) {
-        if (static_cast<int>(depth) > limit) {
-            cutShort = true;
-            break;
-        }
+        if (static_cast<int>(depth) > limit)
+            return limit + 1;
         const std::size_t end = queue_.size();
         for (std::size_t i = begin; i < end; ++i) {
             budget_.Tick();
             const State s = queue_[i];
-            const auto reach = [&](const State& next) {
-                if (!space_.Holds(next.x, next.y, next.vx, next.vy))
-                    throw std::logic_error("planner: a velocity beyond what the map allows");
-                std::uint32_t& mark = stamp_[index(next)];
-                if (mark != generation_) {
-                    mark = generation_;
-                    queue_.push_back(next);
-                }
-            };
-            if (stops_.Stops(s, StopReading::Loose))
-                reach({s.x, s.y, 0, 0});
+            if (!dense_ && queue_.size() + 10 > SparseMarks / 2)
+                return Unknown; // too far to search at every branch: the static bound must do
+            if (stops_.Stops(s, StopReading::Loose) && Fresh({s.x, s.y, 0, 0}))
+                queue_.push_back({s.x, s.y, 0, 0});
             for (const auto& pa : car::PreferenceOrder) {
                 const State next{s.x + s.vx + pa.x, s.y + s.vy + pa.y, s.vx + pa.x, s.vy + pa.y};
                 const char c = track_.At(next.x, next.y);
                 if (c == map::Goal)
                     return static_cast<int>(depth) + 1;
-                if (map::IsFree(c) && !landed_[track_.CellIndex(next.x, next.y)])
-                    reach(next);
+                if (map::IsFree(c) && !landed_[track_.CellIndex(next.x, next.y)] && Fresh(next))
+                    queue_.push_back(next);
             }
         }
         begin = end;
     }
-    return cutShort ? limit + 1 : Never;
+    return Never;
+}
+
+// Marks `s` as reached by this relaxed search; false when it was already.
+bool ExactSearch::Fresh(const State& s)
+{
+    if (!space_.Holds(s.x, s.y, s.vx, s.vy))
+        throw std::logic_error("planner: a velocity beyond what the map allows");
+    if (dense_) {
+        const std::size_t cell = track_.CellIndex(s.x, s.y);
+        const auto spanVy = static_cast<std::size_t>(2 * space_.MaxVy() + 1);
+        const auto spanVx = static_cast<std::size_t>(2 * space_.MaxVx() + 1);
+        const std::size_t i = (cell * spanVx + static_cast<std::size_t>(s.vx + space_.MaxVx())) * spanVy +
+                              static_cast<std::size_t>(s.vy + space_.MaxVy());
+        if (stamp_[i] == generation_)
+            return false;
+        stamp_[i] = generation_;
+        return true;
+    }
+    const std::uint64_t key = space_.Key(s);
+    for (std::size_t i = Mix(key) & (SparseMarks - 1);; i = (i + 1) & (SparseMarks - 1)) {
+        Mark& mark = sparse_[i];
+        if (mark.generation != generation_) {
+            mark = {key, generation_};
+            return true;
+        }
+        if (mark.key == key)
+            return false;
+    }
 }
 
 bool ExactSearch::Repeats(int lines, int stops)
@@ -236,7 +262,7 @@ bool ExactSearch::Repeats(int lines, int stops)
         Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) | static_cast<std::uint32_t>(p.y)) ^
         Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.x)) << 32 | static_cast<std::uint32_t>(v.y)) + 1);
     const std::uint64_t hash[2] = {landedHash_[0] ^ state, landedHash_[1] ^ Mix(state)};
-    Seen& seen = seen_[hash[0] & (SeenSlots - 1)];
+    Seen& seen = seen_[hash[0] & (seenSlots_ - 1)];
     if (seen.bound == bound_lines_ && seen.hash[0] == hash[0] && seen.hash[1] == hash[1]) {
         if (seen.lines <= lines && seen.stops <= stops)
             return true;

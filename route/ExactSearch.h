@@ -58,12 +58,21 @@ private:
     int nextBound_ = 0;
     std::uint64_t tried_ = 0;
     std::size_t bytes_ = 0;
-    // The relaxed search with the landed cells as walls, on a map small enough for a dense table.
+    // The relaxed search with the landed cells as walls: its states marked in a dense table on a small
+    // map, else in a hash table of a fixed size, the search given up when it would pass half of it.
+    struct Mark {
+        std::uint64_t key = 0;
+        std::uint32_t generation = 0;
+    };
+    bool Fresh(const State& s);
     bool dense_ = false;
     std::vector<std::uint32_t> stamp_;
+    std::vector<Mark> sparse_;
     std::uint32_t generation_ = 0;
     std::vector<State> queue_;
+    int givenUp_ = 0; // relaxed searches that ran into the hash table's limit
     std::vector<Seen> seen_;
+    std::size_t seenSlots_ = std::size_t{1} << 12;
 };
 
 } // namespace route

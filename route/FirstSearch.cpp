@@ -52,11 +52,16 @@ FirstSearch::FirstSearch(const Track& track, const StateSpace& space, const Lowe
 {
 }
 
-FirstRoute FirstSearch::Run(const Origin& origin, int& reached)
+FirstRoute FirstSearch::Run(const Origin& origin, int& reached, const FirstRoute* toBeat)
 {
     origin_ = origin;
     Open open(budget_);
     Goal goal;
+    if (toBeat && toBeat->found) {
+        goal.lines = static_cast<std::uint32_t>(toBeat->lines);
+        goal.stops = static_cast<std::uint32_t>(toBeat->stops);
+        goal.known = true;
+    }
     SetOut(origin, open, goal);
     for (std::size_t f = 0; f < open.buckets.size(); ++f) {
         for (std::uint32_t stops = 0; stops < open.buckets[f].size(); ++stops) {
@@ -65,8 +70,11 @@ FirstRoute FirstSearch::Run(const Origin& origin, int& reached)
             reached = static_cast<int>(f);
             // Pushing may grow the buckets, so the stack is looked up afresh each time.
             while (!open.buckets[f][stops].empty()) {
-                const std::uint64_t key = open.buckets[f][stops].back();
-                open.buckets[f][stops].pop_back();
+                BudgetVector<std::uint64_t>& stack = open.buckets[f][stops];
+                const std::uint64_t key = stack.back();
+                stack.pop_back();
+                if (!stack.empty())
+                    table_.Prefetch(stack.back());
                 Expand(key, static_cast<int>(f), open, goal);
             }
             open.buckets[f][stops].Release();
@@ -78,6 +86,8 @@ FirstRoute FirstSearch::Run(const Origin& origin, int& reached)
     if (goal.lines == UINT32_MAX)
         return result;
     reached = static_cast<int>(goal.lines);
+    if (goal.known)
+        return result; // nothing beats the known route
     result.found = true;
     result.route = WalkBack(goal);
     result.lines = static_cast<int>(goal.lines);
@@ -116,16 +126,20 @@ void FirstSearch::SetOut(const Origin& origin, Open& open, Goal& goal)
 void FirstSearch::Reach(const State& next, std::uint32_t lines, std::uint32_t stops, unsigned arrival, int atLeast,
                         Open& open)
 {
-    const int toGoal = bound_.At(next, atLeast);
-    if (toGoal == 0)
-        return; // no goal from there
-    StateTable::Slot& slot = table_.Find(space_.Key(next));
+    const std::uint64_t key = space_.Key(next);
+    StateTable::Slot& slot = table_.Find(key);
     if (slot.lines != 0 && (slot.Settled() || std::pair(slot.lines, slot.Stops()) <= std::pair(lines, stops)))
         return;
+    const int toGoal = bound_.At(next, atLeast);
+    if (toGoal == 0) {
+        slot.Set(lines, stops, arrival);
+        slot.Settle(); // no goal from there: never to be opened
+        return;
+    }
     if (stops > StateTable::MaxStops)
         throw Interrupted{PlanOutcome::OverBudget, Budget::Memory};
     slot.Set(lines, stops, arrival);
-    open.Push(static_cast<int>(lines) + toGoal, stops, space_.Key(next));
+    open.Push(static_cast<int>(lines) + toGoal, stops, key);
 }
 
 // Whether a move from `from` may land on (x, y) in this search: a free cell, other than the two that
@@ -155,6 +169,10 @@ void FirstSearch::Expand(std::uint64_t key, int f, Open& open, Goal& goal)
     const int here = f - static_cast<int>(lines); // this state's own bound
     if (stops_.Stops(s, reading_))
         Reach({s.x, s.y, 0, 0}, lines + 1, stops + 1, ByStop, std::max(1, here - 1), open);
+    // The moves that land, their look-ups started together.
+    State landings[9];
+    unsigned movesOf[9];
+    unsigned count = 0;
     for (unsigned m = 0; m < 9; ++m) {
         const Acceleration a = Preferred(m);
         const State next{s.x + s.vx + a.x, s.y + s.vy + a.y, s.vx + a.x, s.vy + a.y};
@@ -167,8 +185,12 @@ void FirstSearch::Expand(std::uint64_t key, int f, Open& open, Goal& goal)
             continue;
         if (!space_.Holds(next.x, next.y, next.vx, next.vy))
             throw std::logic_error("planner: a velocity beyond what the map allows");
-        Reach(next, lines + 1, stops, m, std::max(1, here - 1), open);
+        table_.Prefetch(space_.Key(next));
+        landings[count] = next;
+        movesOf[count++] = m;
     }
+    for (unsigned i = 0; i < count; ++i)
+        Reach(landings[i], lines + 1, stops, movesOf[i], std::max(1, here - 1), open);
 }
 
 std::vector<Acceleration> FirstSearch::WalkBack(const Goal& goal) const

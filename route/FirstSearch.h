@@ -34,8 +34,9 @@ public:
                 StopReading reading, PlanBudget& budget, std::function<void(int)> settled);
 
     // The fewest (lines, stops) under the reading; `reached` is kept at the least lines + bound still
-    // open, so that it holds what was reached when a budget ends the search.
-    FirstRoute Run(const Origin& origin, int& reached);
+    // open, so that it holds what was reached when a budget ends the search. With `toBeat`, only a route
+    // of fewer (lines, stops) counts: found stays false when there is none.
+    FirstRoute Run(const Origin& origin, int& reached, const FirstRoute* toBeat = nullptr);
 
 private:
     struct Goal {
@@ -44,6 +45,7 @@ private:
         bool fromOrigin = false;
         std::uint64_t from = 0;
         unsigned move = 0;
+        bool known = false; // the route to beat, not one this search found
     };
     struct Open;
 

@@ -13,16 +13,31 @@ PlanBudget::PlanBudget(std::size_t memoryBudget, std::chrono::milliseconds timeB
                     : now + timeBudget;
 }
 
+namespace {
+thread_local const std::atomic<bool>* abandonOn = nullptr;
+} // namespace
+
 void PlanBudget::Take(std::size_t bytes)
 {
-    if (bytes > budget_ || held_ > budget_ - bytes)
+    const std::size_t before = held_.fetch_add(bytes);
+    if (bytes > budget_ || before > budget_ - bytes) {
+        held_ -= bytes;
         throw Interrupted{PlanOutcome::OverBudget, Budget::Memory};
-    held_ += bytes;
-    peak_ = std::max(peak_, held_);
+    }
+    const std::size_t now = before + bytes;
+    std::size_t peak = peak_;
+    while (now > peak && !peak_.compare_exchange_weak(peak, now)) {}
+}
+
+void PlanBudget::AbandonOn(const std::atomic<bool>* flag)
+{
+    abandonOn = flag;
 }
 
 void PlanBudget::Look() const
 {
+    if (abandonOn && abandonOn->load(std::memory_order_relaxed))
+        throw Abandoned{};
     if (cancel_ && cancel_->load(std::memory_order_relaxed))
         throw Interrupted{PlanOutcome::Cancelled, Budget::None};
     if (std::chrono::steady_clock::now() >= deadline_)

@@ -1,6 +1,7 @@
 #pragma once
-// What a search may spend: bytes held at once, wall-clock time, and a cancel flag set from another
-// thread. Passing any of them ends the search with an Interrupted exception that names which.
+// What the searches may spend together: bytes held at once, wall-clock time, and a cancel flag set from
+// another thread. Passing any of them ends a search with an Interrupted exception that names which.
+// Searches on several threads share one budget; each thread may also be told to give up its search.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,34 +19,39 @@ struct Interrupted {
     Budget exceeded;     // Budget::None for Cancelled
 };
 
+// A search on another thread whose answer is no longer needed ends with this.
+struct Abandoned {};
+
 class PlanBudget {
 public:
     PlanBudget(std::size_t memoryBudget, std::chrono::milliseconds timeBudget, const std::atomic<bool>* cancel);
 
     // Before `bytes` more are taken.
     void Take(std::size_t bytes);
-    void Give(std::size_t bytes) { held_ -= std::min(bytes, held_); }
+    void Give(std::size_t bytes) { held_ -= bytes; }
     std::size_t Held() const { return held_; }
     std::size_t Peak() const { return peak_; }
-    std::size_t Budget() const { return budget_; }
 
-    // Called once per unit of work; looks at the clock and the cancel flag every so often.
+    // Called once per unit of work; looks at the clock and the cancel flags every so often.
     void Tick()
     {
-        if (++ticks_ % TicksPerLook == 0)
+        thread_local std::uint64_t ticks = 0;
+        if (++ticks % TicksPerLook == 0)
             Look();
     }
+
+    // The search on this thread ends with Abandoned once `flag` is set (nullptr: never).
+    static void AbandonOn(const std::atomic<bool>* flag);
 
 private:
     static constexpr std::uint64_t TicksPerLook = 1024;
     void Look() const;
 
     std::size_t budget_;
-    std::size_t held_ = 0;
-    std::size_t peak_ = 0;
+    std::atomic<std::size_t> held_{0};
+    std::atomic<std::size_t> peak_{0};
     std::chrono::steady_clock::time_point deadline_;
     const std::atomic<bool>* cancel_;
-    std::uint64_t ticks_ = 0;
 };
 
 // A vector whose growth is charged to the budget before it happens, the old buffer included.

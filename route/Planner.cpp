@@ -1,8 +1,12 @@
 #include "route/Planner.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "route/ExactSearch.h"
 #include "route/FirstSearch.h"
@@ -15,6 +19,8 @@ namespace route {
 namespace {
 
 constexpr std::uint64_t ProgressEvery = 1u << 16;
+// Up to this many cells a second thread costs more than it saves.
+constexpr std::size_t SmallMap = std::size_t{1} << 16;
 // A car state this far from any map is none the window can reach; its sums would not stay exact.
 constexpr long long FarthestFrom = 1LL << 24;
 
@@ -35,6 +41,54 @@ bool KeepsTheRules(const Track& track, const Origin& origin, const std::vector<A
     }
     return !route.empty() && drive.OnGoal();
 }
+
+// A search on a thread of its own, given up when its answer is no longer wanted. A budget that ends it
+// leaves no answer; any other failure is thrown again by Wait.
+class TightOnTheSide {
+public:
+    explicit TightOnTheSide(std::function<FirstRoute()> search)
+        : thread_([this, search = std::move(search)] {
+              PlanBudget::AbandonOn(&abandon_);
+              try {
+                  answer_ = search();
+              } catch (const Interrupted&) {
+              } catch (const Abandoned&) {
+              } catch (...) {
+                  failure_ = std::current_exception();
+              }
+          })
+    {
+    }
+    ~TightOnTheSide()
+    {
+        abandon_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    TightOnTheSide(const TightOnTheSide&) = delete;
+    TightOnTheSide& operator=(const TightOnTheSide&) = delete;
+
+    std::optional<FirstRoute> Wait()
+    {
+        thread_.join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return answer_;
+    }
+
+    // Gives the search up; its answer if it had one already.
+    std::optional<FirstRoute> Stop()
+    {
+        abandon_ = true;
+        return Wait();
+    }
+
+private:
+    std::atomic<bool> abandon_{false};
+    std::optional<FirstRoute> answer_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
 
 class Planning {
 public:
@@ -104,8 +158,23 @@ private:
         const StopTest stops(track_, budget_);
         const LowerBound bound(track_, space, budget_);
 
-        // The loose reading allows every stop the rules allow: its fewest lines are proven.
-        FirstRoute loose = First(space, bound, stops, StopReading::Loose, true);
+        // The loose reading allows every stop the rules allow, so what it rules out is ruled out; the
+        // tight reading's stops are all real ones, so its route is often one the rules allow, a route to
+        // beat when the loose one is not. On a large map both run at once, one on each core; on a small
+        // one the tight search runs only when it is needed.
+        std::optional<TightOnTheSide> tight;
+        const auto tightSearch = [&] { return First(space, bound, stops, StopReading::Tight, false); };
+        if (track_.CellCount() > SmallMap)
+            tight.emplace(tightSearch);
+        FirstRoute loose;
+        try {
+            loose = First(space, bound, stops, StopReading::Loose, true);
+        } catch (const Interrupted&) {
+            // Past a budget: the tight route, if it was found in time, is the best found so far.
+            if (tight)
+                TakeIfItKeepsTheRules(tight->Stop());
+            throw;
+        }
         if (!loose.found)
             return; // no route at all
         if (KeepsTheRules(track_, *origin_, loose.route)) {
@@ -113,18 +182,20 @@ private:
             result.outcome = PlanOutcome::Route;
             return;
         }
+        TakeIfItKeepsTheRules(tight ? tight->Wait() : std::optional(tightSearch()));
+        if (best_.found && best_.lines == loose.lines && best_.stops == loose.stops) {
+            result.route = best_.route;
+            result.outcome = PlanOutcome::Route;
+            return;
+        }
         const int lowerBound = proven_;
-        // The tight reading's stops are all real ones, so its route is often one the rules allow.
-        FirstRoute tight = First(space, bound, stops, StopReading::Tight, false);
-        if (tight.found && KeepsTheRules(track_, *origin_, tight.route))
-            best_ = tight;
-        proven_ = lowerBound;
         result.exactSearch = true;
         ExactSearch exact(track_, space, bound, stops, budget_, [this](int deepened, int bestLines) {
             proven_ = deepened;
             Report(deepened, bestLines);
         });
-        exact.Run(*origin_, lowerBound, best_, proven_);
+        int deepened = lowerBound;
+        exact.Run(*origin_, lowerBound, best_, deepened);
         settled_ += exact.Tried();
         if (best_.found) {
             result.route = best_.route;
@@ -132,17 +203,42 @@ private:
         }
     }
 
+    void TakeIfItKeepsTheRules(const std::optional<FirstRoute>& candidate)
+    {
+        if (candidate && candidate->found && KeepsTheRules(track_, *origin_, candidate->route))
+            best_ = *candidate;
+    }
+
+    // `proves`: the search's bound is a proven one, and it reports progress (on the planning thread).
     FirstRoute First(const StateSpace& space, const LowerBound& bound, const StopTest& stops, StopReading reading,
                      bool proves)
     {
-        int reached = proven_;
+        int reached = 0;
+        std::uint64_t settled = 0;
+        // Counted here and added now and then, so that two searches do not share a cache line per state.
+        const auto addSettled = [&] {
+            settled_ += settled % ProgressEvery;
+            settled = 0;
+        };
         FirstSearch search(track_, space, bound, stops, reading, budget_, [&](int f) {
-            if (proves)
+            if (++settled % ProgressEvery != 0)
+                return;
+            settled_ += ProgressEvery;
+            if (proves) {
                 proven_ = f;
-            if (++settled_ % ProgressEvery == 0)
-                Report(proven_, best_.found ? best_.lines : 0);
+                Report(f, best_.found ? best_.lines : 0);
+            }
         });
-        FirstRoute route = search.Run(*origin_, reached);
+        FirstRoute route;
+        try {
+            route = search.Run(*origin_, reached);
+        } catch (...) {
+            addSettled();
+            if (proves)
+                proven_ = reached; // what was reached before the budget ended the search
+            throw;
+        }
+        addSettled();
         if (proves)
             proven_ = reached;
         return route;
@@ -151,7 +247,7 @@ private:
     void Report(int bound, int bestLines)
     {
         if (options_.progress)
-            options_.progress({settled_, bound, budget_.Held(), bestLines});
+            options_.progress({settled_.load(), bound, budget_.Held(), bestLines});
     }
 
     std::optional<Origin> OriginOf() const
@@ -173,8 +269,8 @@ private:
     PlanBudget budget_;
     std::optional<Origin> origin_;
     FirstRoute best_;
-    int proven_ = 0;
-    std::uint64_t settled_ = 0;
+    std::atomic<int> proven_{0};
+    std::atomic<std::uint64_t> settled_{0};
 };
 
 } // namespace

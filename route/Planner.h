@@ -47,6 +47,7 @@ struct PlanOptions {
     const std::atomic<bool>* cancel = nullptr;                // set from another thread: ends with Cancelled
     // Plan from here instead of at rest on "S". The track's "A" and "S" cells count as blocked, as they
     // do for the window's drive; the vehicle's own cell counts as landed on only when the track says so.
+    // Each component below 2^24 in magnitude (std::invalid_argument otherwise), as any the window reaches.
     std::optional<PlanFrom> from;
 };
 

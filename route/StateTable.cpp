@@ -98,7 +98,7 @@ const StateTable::Slot* StateTable::Get(std::uint64_t key) const
     return slot.keyPlusOne == 0 ? nullptr : &slot;
 }
 
-std::size_t StateTable::Probe(std::uint64_t key) const
+std::size_t StateTable::Home(std::uint64_t key) const
 {
     std::uint64_t hash = key;
     hash ^= hash >> 30;
@@ -106,8 +106,13 @@ std::size_t StateTable::Probe(std::uint64_t key) const
     hash ^= hash >> 27;
     hash *= 0x94d049bb133111ebULL;
     hash ^= hash >> 31;
+    return hash & (slots_.size() - 1);
+}
+
+std::size_t StateTable::Probe(std::uint64_t key) const
+{
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+    for (std::size_t i = Home(key);; i = (i + 1) & mask)
         if (slots_[i].keyPlusOne == 0 || slots_[i].keyPlusOne == key + 1)
             return i;
 }

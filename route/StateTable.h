@@ -68,11 +68,15 @@ public:
 
     // The slot of `key`, made for it (lines and meta 0) when the key is new.
     Slot& Find(std::uint64_t key);
+    // Asks the memory for the cache line where `key` would be looked up first, so that the look-ups of
+    // a state's successors wait for memory together rather than one after another.
+    void Prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[Home(key)]); }
     // nullptr when `key` was never reached.
     const Slot* Get(std::uint64_t key) const;
     std::size_t Count() const { return count_; }
 
 private:
+    std::size_t Home(std::uint64_t key) const;
     std::size_t Probe(std::uint64_t key) const;
     void Grow();
 

@@ -279,6 +279,25 @@ TEST(Planner, EqualsTheBruteForceOnRandomSmallMaps)
     EXPECT_GT(withStops, 10);
 }
 
+TEST(Planner, EqualsTheBruteForceFromRandomPresentStates)
+{
+    std::mt19937 random(20261226);
+    int withRoute = 0;
+    for (int i = 0; i < 300; ++i) {
+        const Rows rows = RandomMap(random, i % 3);
+        const int width = static_cast<int>(rows[0].size());
+        const int height = static_cast<int>(rows.size());
+        // Anywhere on the map or the border around it, moving at up to two cells a move.
+        const auto within = [&](int low, int high) { return low + static_cast<int>(random() % (high - low + 1)); };
+        route::PlanOptions options;
+        options.from = route::PlanFrom{{within(0, width + 1), within(0, height + 1)}, {within(-2, 2), within(-2, 2)}};
+        SCOPED_TRACE(testing::PrintToString(rows) + " from " + testing::PrintToString(options.from->position) + " at " +
+                     testing::PrintToString(options.from->velocity));
+        withRoute += ExpectFewest(rows, options).outcome == route::PlanOutcome::Route ? 1 : 0;
+    }
+    EXPECT_GT(withRoute, 100);
+}
+
 TEST(Planner, PlansFromThePresentStateOfADrive)
 {
     const Rows rows = WorkedExampleRows();
@@ -335,6 +354,22 @@ TEST(Planner, ATrapWithoutAWayOutHasNoRoute)
     }
 }
 
+// A large map runs both first searches at once; walls round a small map must not change its answer.
+TEST(Planner, AnswersAsOnTheSmallMapWhenWallsMakeItLarge)
+{
+    for (const Rows& small : {Rows{"XXXXXXXXXX", "XS.......X", "XXXXXXXX.X", "XXXXXXXX.X", "XXXXXXXXCX"},
+                              testing_support::LCorridorRows(), TrapRows(4, 1)}) {
+        SCOPED_TRACE(testing::PrintToString(small));
+        Rows large(255, std::string(300, 'X'));
+        for (std::size_t row = 0; row < small.size(); ++row)
+            large[row + 100].replace(100, small[row].size(), small[row]);
+        const route::PlanResult expected = route::Plan(route::Track(GridOfRows(small)));
+        const route::PlanResult plan = route::Plan(route::Track(GridOfRows(large)));
+        EXPECT_EQ(plan.outcome, expected.outcome);
+        EXPECT_EQ(plan.route, expected.route);
+    }
+}
+
 TEST(Planner, EndsAtEitherBudgetAndSaysWhatItProved)
 {
     Rows rows(255, std::string(4096, '.'));
@@ -366,6 +401,51 @@ TEST(Planner, EndsAtEitherBudgetAndSaysWhatItProved)
         EXPECT_EQ(plan.outcome, route::PlanOutcome::Cancelled);
         EXPECT_EQ(plan.exceeded, route::Budget::None);
     }
+}
+
+// Whatever a memory budget cuts short, what the result says holds: a route it gives keeps the rules,
+// and no route has fewer lines than its lower bound.
+TEST(Planner, WhatABudgetCutsShortStillHolds)
+{
+    std::mt19937 random(20261227);
+    std::vector<Rows> maps = {WorkedExampleRows(),
+                              testing_support::LCorridorRows(),
+                              TrapRows(4, 1),
+                              {"X.....", "C..XX.", "XXXXXX", "XX.S.X", "......"}};
+    for (int i = 0; i < 40; ++i)
+        maps.push_back(RandomMap(random, i % 3));
+    int cutShort = 0;
+    int withRouteSoFar = 0;
+    for (const Rows& rows : maps) {
+        SCOPED_TRACE(testing::PrintToString(rows));
+        const map::Grid grid = GridOfRows(rows);
+        const route::Track track(grid);
+        // The answer without a budget, which the tests above check against the brute force.
+        const route::PlanResult whole = route::Plan(track);
+        const Fewest fewest{whole.outcome == route::PlanOutcome::Route ? whole.lines : -1, whole.stops};
+        for (int share = 1; share < 16; ++share) {
+            route::PlanOptions options;
+            options.memoryBudget = whole.peakBytes * static_cast<std::size_t>(share) / 16;
+            const route::PlanResult plan = route::Plan(track, options);
+            if (plan.outcome != route::PlanOutcome::OverBudget) {
+                EXPECT_EQ(plan.outcome, whole.outcome);
+                EXPECT_EQ(plan.route, whole.route);
+                continue;
+            }
+            ++cutShort;
+            EXPECT_EQ(plan.exceeded, route::Budget::Memory);
+            if (fewest.lines >= 0) {
+                EXPECT_LE(plan.lowerBound, fewest.lines);
+            }
+            if (!plan.route.empty()) {
+                ++withRouteSoFar;
+                EXPECT_TRUE(route::CheckLog(track, LogOf(plan.route)).Valid());
+                EXPECT_GE(plan.lines, fewest.lines);
+            }
+        }
+    }
+    EXPECT_GT(cutShort, 100);
+    RecordProperty("with_route_so_far", withRouteSoFar);
 }
 
 TEST(Planner, AnOpenFieldOfTheLargestWidthIsCrossedAtFullSpeed)
