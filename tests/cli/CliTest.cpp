@@ -190,6 +190,10 @@ TEST_F(Cli, PlanSaysNoWhenThereIsNoRouteOrTheBudgetIsTooSmall)
     Write("zed.txt", "XXXXX\r\nXSXCX\r\nXXXXX\r\n");
     Write("bez-startu.txt", "XXXXX\r\nX..CX\r\nXXXXX\r\n");
     Write("bez-cile.txt", "XXXXX\r\nXS..X\r\nXXXXX\r\n");
+    // The start's one way out leads into a room, and the goal beyond the start is reached only by landing
+    // on that way out a second time: no route under the rules, though one that may land twice exists.
+    Write("past.txt", testing_support::CrLfLines({"XXXXXXXXXXXX", "X......XXX.X", "X......XXX.X", "X.......SX.C",
+                                                  "X......XXX.X", "X......XXX.X", "XXXXXXXXXXXX"}));
     Write("mapa.txt", WorkedExample);
     struct Case {
         const char* name;
@@ -201,6 +205,7 @@ TEST_F(Cli, PlanSaysNoWhenThereIsNoRouteOrTheBudgetIsTooSmall)
     const Case cases[] = {
         {"walled_off", {"plan", "zed.txt", "--json"}, 1, "no_route", "Žádná trasa nevede ze startu do cíle."},
         {"no_goal", {"plan", "bez-cile.txt", "--json"}, 1, "no_route", "Žádná trasa nevede ze startu do cíle."},
+        {"forced_into_a_room", {"plan", "past.txt", "--json"}, 1, "no_route", "Žádná trasa nevede ze startu do cíle."},
         {"no_start", {"plan", "bez-startu.txt", "--json"}, 1, "no_start", "Mapa nemá start (S)."},
         {"over_budget", {"plan", "mapa.txt", "--memory", "1K", "--json"}, 3, "over_budget", ""},
     };
