@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "TestSupport.h"
 #include "map/MapLoad.h"
 #include "map/MapReader.h"
 #include "map/TextLines.h"
@@ -271,18 +272,6 @@ Rows Ring(int cols, int rows, int lane)
     return map;
 }
 
-// A room whose one way in is forced from the start, and a goal beyond the start that only a drive
-// landing twice could reach: no route (as in the planner's tests).
-Rows Trap(int roomWidth, int wallThickness)
-{
-    const std::string room(static_cast<std::size_t>(roomWidth), '.');
-    const std::string wall(static_cast<std::size_t>(wallThickness), 'X');
-    Rows rows(7, "X" + room + "XX" + wall + ".X");
-    rows.front() = rows.back() = std::string(rows[1].size(), 'X');
-    rows[3] = "X" + room + ".S" + wall + ".C";
-    return rows;
-}
-
 // A maze of passages `corridor` cells wide between walls `wall` thick, carved depth first from the
 // bottom left; the goal at the top right.
 Rows Maze(int cols, int rows, int corridor, int wall, unsigned seed)
@@ -381,8 +370,8 @@ std::vector<Case> Cases(const std::string& maps)
                              rows.emplace_back(lines.Line(i));
                          return rows;
                      }});
-    cases.push_back({"trap 10 x 7", [] { return Trap(4, 1); }, 0.5, false});
-    cases.push_back({"trap 12 x 7", [] { return Trap(6, 1); }, 0.5, false});
+    cases.push_back({"trap 10 x 7", [] { return testing_support::TrapRows(4, 1); }, 0.5, false});
+    cases.push_back({"trap 12 x 7", [] { return testing_support::TrapRows(6, 1); }, 0.5, false});
     for (unsigned seed = 1; seed <= 3; ++seed)
         cases.push_back(
             {"255 x 255, 30 % walls, seed " + std::to_string(seed), [=] { return Field(255, 255, 0.30, 0, seed); }});

@@ -192,8 +192,7 @@ TEST_F(Cli, PlanSaysNoWhenThereIsNoRouteOrTheBudgetIsTooSmall)
     Write("bez-cile.txt", "XXXXX\r\nXS..X\r\nXXXXX\r\n");
     // The start's one way out leads into a room, and the goal beyond the start is reached only by landing
     // on that way out a second time: no route under the rules, though one that may land twice exists.
-    Write("past.txt", testing_support::CrLfLines({"XXXXXXXXXXXX", "X......XXX.X", "X......XXX.X", "X.......SX.C",
-                                                  "X......XXX.X", "X......XXX.X", "XXXXXXXXXXXX"}));
+    Write("past.txt", testing_support::CrLfLines(testing_support::TrapRows(6, 1)));
     Write("mapa.txt", WorkedExample);
     struct Case {
         const char* name;

@@ -327,19 +327,6 @@ TEST(Planner, AMapWithoutStartHasNoRoute)
     EXPECT_EQ(route::Plan(route::Track(grid)).outcome, route::PlanOutcome::NoStart);
 }
 
-// A room whose one way in is forced: the start's only free neighbour leads into it, and the goal lies
-// beyond the start, reachable only by landing on that neighbour again at a speed the room cannot give.
-// A search that lets a route land twice finds a way; the rules allow none.
-Rows TrapRows(int roomWidth, int wallThickness)
-{
-    const std::string room(static_cast<std::size_t>(roomWidth), '.');
-    const std::string wall(static_cast<std::size_t>(wallThickness), 'X');
-    Rows rows(7, "X" + room + "XX" + wall + ".X");
-    rows.front() = rows.back() = std::string(rows[1].size(), 'X');
-    rows[3] = "X" + room + ".S" + wall + ".C";
-    return rows;
-}
-
 TEST(Planner, ATrapWithoutAWayOutHasNoRoute)
 {
     struct Case {
@@ -347,7 +334,7 @@ TEST(Planner, ATrapWithoutAWayOutHasNoRoute)
     };
     for (const Case c : {Case{4, 1}, Case{5, 1}, Case{6, 1}, Case{6, 2}, Case{8, 2}, Case{10, 3}}) {
         SCOPED_TRACE(testing::PrintToString(std::pair(c.roomWidth, c.wallThickness)));
-        const map::Grid grid = GridOfRows(TrapRows(c.roomWidth, c.wallThickness));
+        const map::Grid grid = GridOfRows(testing_support::TrapRows(c.roomWidth, c.wallThickness));
         const route::PlanResult plan = route::Plan(route::Track(grid));
         EXPECT_EQ(plan.outcome, route::PlanOutcome::NoRoute) << testing::PrintToString(plan);
         EXPECT_TRUE(plan.exactSearch);
@@ -358,7 +345,7 @@ TEST(Planner, ATrapWithoutAWayOutHasNoRoute)
 TEST(Planner, AnswersAsOnTheSmallMapWhenWallsMakeItLarge)
 {
     for (const Rows& small : {Rows{"XXXXXXXXXX", "XS.......X", "XXXXXXXX.X", "XXXXXXXX.X", "XXXXXXXXCX"},
-                              testing_support::LCorridorRows(), TrapRows(4, 1)}) {
+                              testing_support::LCorridorRows(), testing_support::TrapRows(4, 1)}) {
         SCOPED_TRACE(testing::PrintToString(small));
         Rows large(255, std::string(300, 'X'));
         for (std::size_t row = 0; row < small.size(); ++row)
@@ -410,7 +397,7 @@ TEST(Planner, WhatABudgetCutsShortStillHolds)
     std::mt19937 random(20261227);
     std::vector<Rows> maps = {WorkedExampleRows(),
                               testing_support::LCorridorRows(),
-                              TrapRows(4, 1),
+                              testing_support::TrapRows(4, 1),
                               {"X.....", "C..XX.", "XXXXXX", "XX.S.X", "......"}};
     for (int i = 0; i < 40; ++i)
         maps.push_back(RandomMap(random, i % 3));

@@ -35,6 +35,16 @@ const std::vector<std::string>& LCorridorRows()
     return rows;
 }
 
+std::vector<std::string> TrapRows(int roomWidth, int wallThickness)
+{
+    const std::string room(static_cast<std::size_t>(roomWidth), '.');
+    const std::string wall(static_cast<std::size_t>(wallThickness), 'X');
+    std::vector<std::string> rows(7, "X" + room + "XX" + wall + ".X");
+    rows.front() = rows.back() = std::string(rows[1].size(), 'X');
+    rows[3] = "X" + room + ".S" + wall + ".C";
+    return rows;
+}
+
 map::Grid GridOf(const std::vector<std::string_view>& rows)
 {
     map::TextLines lines;

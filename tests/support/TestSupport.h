@@ -30,6 +30,11 @@ map::Grid WorkedExampleGrid();
 // shaft to the goal at its top. The fastest way round the corner is a stop against the map's edge.
 const std::vector<std::string>& LCorridorRows();
 
+// A room whose one way in is forced: the start's only free neighbour leads into it, and the goal lies
+// beyond the start, reachable only by landing on that neighbour again at a speed the room cannot give.
+// A search that lets a route land twice finds a way; the rules allow none. 7 rows high.
+std::vector<std::string> TrapRows(int roomWidth, int wallThickness);
+
 // A grid sized to the rows and filled with them, top row first, as a map file would load.
 map::Grid GridOf(const std::vector<std::string_view>& rows);
 // The grid's cells row by row, '\0' shown as '_'.
