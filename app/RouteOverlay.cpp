@@ -281,8 +281,10 @@ void RouteOverlay::ShowDriveLog(const QString& path)
     ClearShown();
     const route::Track track(loaded_ ? *loaded_ : grid_.Grid());
     const std::string name = QFile::encodeName(path).toStdString();
-    const route::LogCheckResult result = route::CheckLog(track, *files::OpenForReading(name));
-    const Way way = WayOfLog(track, *files::OpenForReading(name), result);
+    // Read once, so that the way drawn is of the very bytes the verdict is of.
+    const std::string log = files::ReadAll(*files::OpenForReading(name));
+    const route::LogCheckResult result = route::CheckLog(track, log);
+    const Way way = WayOfLog(track, log, result);
     Show(ToCells(way, grid_.Grid().RowCount(), LogColor, false), QString::fromStdString(LogCheckText(result)));
 }
 

@@ -1,7 +1,5 @@
 #include "app/RouteWays.h"
 
-#include <cstdio>
-#include <memory>
 #include <string_view>
 
 #include "map/MapChars.h"
@@ -10,7 +8,6 @@
 namespace app {
 namespace {
 
-constexpr std::size_t ChunkSize = 64u * 1024u;
 // No line the window writes is longer: a longer one is no acceleration, whatever its start says.
 constexpr std::size_t LongestLine = 5;
 
@@ -104,33 +101,14 @@ Way WayOfRoute(const route::Track& track, map::MapPoint position, map::MapPoint 
     return way;
 }
 
-Way WayOfLog(const route::Track& track, files::ByteSource& log, const route::LogCheckResult& result)
+Way WayOfLog(const route::Track& track, std::string_view log, const route::LogCheckResult& result)
 {
     LogWay way(track, result);
-    const auto buffer = std::make_unique_for_overwrite<char[]>(ChunkSize);
-    // At most LongestLine + 1 bytes of a line are kept: enough to tell a longer one from any line written.
-    std::string line;
-    bool open = false;
-    while (!way.Done()) {
-        const std::size_t got = log.Read(buffer.get(), ChunkSize);
-        if (got == 0)
-            break;
-        std::string_view bytes(buffer.get(), got);
-        while (!bytes.empty() && !way.Done()) {
-            const std::size_t lf = bytes.find('\n');
-            const std::string_view part = bytes.substr(0, lf);
-            line.append(part.substr(0, LongestLine + 2 - std::min(line.size(), LongestLine + 2)));
-            open = true;
-            if (lf == std::string_view::npos)
-                break;
-            way.Line(line);
-            line.clear();
-            open = false;
-            bytes.remove_prefix(lf + 1);
-        }
+    while (!log.empty() && !way.Done()) {
+        const std::size_t lf = log.find('\n');
+        way.Line(log.substr(0, lf));
+        log = lf == std::string_view::npos ? std::string_view() : log.substr(lf + 1);
     }
-    if (open && !way.Done())
-        way.Line(line);
     return way.Finish();
 }
 

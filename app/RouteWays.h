@@ -4,9 +4,9 @@
 // Plain C++ over route/, so that what is drawn is decided and tested without a window.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "files/ByteSource.h"
 #include "map/Coordinates.h"
 #include "route/LogCheck.h"
 #include "route/RouteRules.h"
@@ -25,10 +25,10 @@ struct Way {
 Way WayOfRoute(const route::Track& track, map::MapPoint position, map::MapPoint velocity,
                const std::vector<route::Acceleration>& route);
 
-// The first `result.lines` lines of `log`, replayed from the track's start: `result` is what
-// route::CheckLog found for the same bytes. A fault is marked on the cell the faulty line lands on, or
+// The first `result.lines` lines of the drive log `log`, replayed from the track's start: `result` is
+// what route::CheckLog found for the same bytes. A fault is marked on the cell the faulty line lands on, or
 // where the vehicle stands when that cell is off the map or the line is no acceleration.
-Way WayOfLog(const route::Track& track, files::ByteSource& log, const route::LogCheckResult& result);
+Way WayOfLog(const route::Track& track, std::string_view log, const route::LogCheckResult& result);
 
 // What `trasobot-cli check` says of a log, in its words: the verdict, the lines replayed, and where a
 // log that breaks after a goal first reached it.

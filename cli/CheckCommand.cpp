@@ -85,15 +85,6 @@ RenderedText CheckText(const Checked& checked)
     return text;
 }
 
-std::string ReadAll(files::ByteSource& source)
-{
-    std::string bytes;
-    char buffer[64 * 1024];
-    for (std::size_t got = source.Read(buffer, sizeof buffer); got > 0; got = source.Read(buffer, sizeof buffer))
-        bytes.append(buffer, got);
-    return bytes;
-}
-
 // The accelerations of the log's first `count` lines that are accelerations: the good ones, and the
 // faulty one where it is an acceleration that does not land.
 std::vector<route::Acceleration> LinesToDraw(std::string_view bytes, std::size_t count)
@@ -126,7 +117,7 @@ Report CheckOne(const map::Grid& grid, const route::Track& track, const std::str
         if (svg.Empty()) {
             result = route::CheckLog(track, *source);
         } else {
-            bytes = ReadAll(*source);
+            bytes = files::ReadAll(*source);
             result = route::CheckLog(track, bytes);
         }
     } catch (const files::OpenError& error) {

@@ -23,4 +23,7 @@ public:
 // Throws OpenError("Cannot open file " + path) with the path exactly as given.
 std::unique_ptr<ByteSource> OpenForReading(const std::string& path);
 
+// Every byte `source` serves, read to its end. Throws OpenError as the reads do.
+std::string ReadAll(ByteSource& source);
+
 } // namespace files

@@ -12,4 +12,14 @@ std::unique_ptr<ByteSource> OpenForReading(const std::string& path)
     return OpenLocalFile(path);
 }
 
+std::string ReadAll(ByteSource& source)
+{
+    std::string bytes;
+    bytes.reserve(source.SizeHint());
+    char buffer[64 * 1024];
+    for (std::size_t got = source.Read(buffer, sizeof buffer); got > 0; got = source.Read(buffer, sizeof buffer))
+        bytes.append(buffer, got);
+    return bytes;
+}
+
 } // namespace files

@@ -38,10 +38,12 @@ const char* const BrakeLog = "1,0\r\n1,0\r\n0,0\r\n0,1\r\n0,0\r\n";
 
 app::Way LogWay(const map::Grid& grid, const std::string& log, std::size_t readSize = 3)
 {
-    const route::Track track(grid);
-    const route::LogCheckResult result = route::CheckLog(track, log);
+    // Read in pieces of `readSize`, as the window reads a log file before it replays it.
     MemorySource source(log, readSize);
-    return app::WayOfLog(track, source, result);
+    const std::string bytes = files::ReadAll(source);
+    const route::Track track(grid);
+    const route::LogCheckResult result = route::CheckLog(track, bytes);
+    return app::WayOfLog(track, bytes, result);
 }
 
 TEST(WayOfRoute, StopsOnlyWhereCoastingCouldNotLand)
