@@ -9,6 +9,8 @@
 #include "cli/JsonNames.h"
 #include "cli/Support.h"
 #include "cli/SvgPicture.h"
+#include "map/MapLoad.h"
+#include "map/MapReader.h"
 #include "route/Planner.h"
 #include "route/RouteWords.h"
 
@@ -47,10 +49,12 @@ std::size_t ResidentBytes()
 }
 
 // The budget bounds the process, not the search alone: the program, the maps and the allocator's slack
-// come off it first, and searches that run side by side share the rest.
+// come off it first, and searches that run side by side share the rest. Each map being planned is held
+// as its file's bytes, its lines and its grid beside the search, at most the largest map's cells each.
 std::size_t PerPlanBudget(std::size_t memory, unsigned concurrent)
 {
-    const std::size_t reserved = ResidentBytes() + memory / 16;
+    constexpr std::size_t LoadedMapBytes = 3 * map::MaxMapRows * map::MaxLineChars;
+    const std::size_t reserved = ResidentBytes() + memory / 16 + concurrent * LoadedMapBytes;
     if (memory <= reserved)
         return 1;
     return (memory - reserved) / concurrent;

@@ -1,6 +1,7 @@
 // trasobot-cli: drives a map as the window does, checks drive logs, plans the route with the fewest lines.
 // The commands register themselves (cli/Command.h); this file only parses, in Czech, and dispatches.
 #include <CLI/CLI.hpp>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -82,6 +83,10 @@ std::string CzechParseError(const CLI::ParseError& error, bool commandGiven, con
 
 int main(int argc, char** argv)
 {
+    // Blocks of a quarter of a megabyte and more come from the system and go back to it when freed, so
+    // that what a plan holds, which its memory budget counts, is what the process holds. Left to itself
+    // the allocator keeps such blocks once it has freed one of their size.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     CLI::App app{"Řídící jednotka trasobotu na příkazové řádce: jízda jako v okně, kontrola jízdních záznamů, "
                  "trasa s nejmenším počtem řádků.",
                  "trasobot-cli"};

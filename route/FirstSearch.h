@@ -15,11 +15,6 @@
 
 namespace route {
 
-// Where a drive sets out, in map coordinates; `origin` need not lie inside the map.
-struct Origin {
-    long long x, y, vx, vy;
-};
-
 struct FirstRoute {
     bool found = false;
     std::vector<Acceleration> route; // the log's lines, "0,0" for a stop

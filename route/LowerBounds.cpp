@@ -5,6 +5,7 @@
 
 #include "map/MapChars.h"
 #include "route/AxisReach.h"
+#include "route/SpeedField.h"
 
 namespace route {
 
@@ -35,51 +36,94 @@ int MovesToGoals(const GoalBox& goals, const State& s, int atLeast)
             return static_cast<int>(t);
 }
 
-JumpBound::JumpBound(const Track& track, int reachX, int reachY, PlanBudget& budget)
-    : track_(track), budget_(budget), reachX_(reachX), reachY_(reachY),
-      bytes_(track.CellCount() * (sizeof(std::uint16_t) + 2))
+JumpBound::JumpBound(const Track& track, int maxVx, int maxVy, const Origin& origin, PlanBudget& budget)
+    : track_(track), budget_(budget), bytes_(track.CellCount() * sizeof(std::uint16_t))
 {
     budget_.Take(bytes_);
     jumps_.assign(track.CellCount(), Unreachable);
-    std::vector<std::uint8_t> frontier(track.CellCount(), 0);
-    std::vector<std::uint8_t> grown(track.CellCount(), 0);
-    bool any = false;
-    for (int y = 1; y <= track.Height(); ++y) {
-        for (int x = 1; x <= track.Width(); ++x) {
-            if (track.At(x, y) == map::Goal) {
-                jumps_[track.CellIndex(x, y)] = 0;
-                frontier[track.CellIndex(x, y)] = 1;
-                any = true;
-            }
-        }
-    }
-    const std::size_t layers =
-        std::max<std::size_t>(8, (std::size_t{1} << 24) / std::max<std::size_t>(1, track.CellCount()));
-    std::uint16_t layer = 1;
-    for (; any && layer < Unreachable - 1 && layer <= layers; ++layer) {
-        Grow(frontier, grown);
-        any = false;
-        for (std::size_t i = 0; i < jumps_.size(); ++i) {
-            frontier[i] = 0;
-            if (!grown[i] || jumps_[i] != Unreachable)
-                continue;
-            const int x = static_cast<int>(i % static_cast<std::size_t>(track.Width())) + 1;
-            const int y = static_cast<int>(i / static_cast<std::size_t>(track.Width())) + 1;
-            const char c = track.At(x, y);
-            // Only a free cell is landed on on the way; any other cell is where a route may set out.
-            jumps_[i] = layer;
-            if (map::IsFree(c)) {
-                frontier[i] = 1;
-                any = true;
-            }
-        }
-        budget_.Tick();
-    }
-    if (any) {
-        // Stopped early: what is not reached yet is at least one layer further, not unreachable.
+    const SpeedField speeds(track, maxVx, maxVy, origin, budget);
+    // By row, the next cell at or after each one; then two layers of cells, each at most the whole map.
+    const std::size_t workBytes = (static_cast<std::size_t>(track.Width()) + 1) *
+                                      static_cast<std::size_t>(track.Height()) * sizeof(std::uint32_t) +
+                                  2 * track.CellCount() * sizeof(std::uint32_t);
+    budget_.Take(workBytes);
+    const std::optional<std::uint16_t> cut = Spread(speeds);
+    budget_.Give(workBytes);
+    if (cut) {
+        // Stopped at the last layer: what is not reached yet is at least that far, not unreachable.
         for (std::uint16_t& jumps : jumps_)
-            jumps = jumps == Unreachable ? layer : jumps;
+            jumps = jumps == Unreachable ? *cut : jumps;
     }
+}
+
+std::optional<std::uint16_t> JumpBound::Spread(const SpeedField& speeds)
+{
+    const int width = track_.Width();
+    const int height = track_.Height();
+    // By row, the next cell at or after each one that has no layer yet; the one past the row's end never
+    // gets one.
+    const auto stride = static_cast<std::size_t>(width) + 1;
+    std::vector<std::uint32_t> next(stride * static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < next.size(); ++i)
+        next[i] = static_cast<std::uint32_t>(i);
+    const auto slot = [&](int x, int y) {
+        return static_cast<std::size_t>(y - 1) * stride + static_cast<std::size_t>(x - 1);
+    };
+    const auto firstOpen = [&](std::size_t i) {
+        std::size_t root = i;
+        while (next[root] != root)
+            root = next[root];
+        while (next[i] != root) {
+            const std::size_t up = next[i];
+            next[i] = static_cast<std::uint32_t>(root);
+            i = up;
+        }
+        return root;
+    };
+
+    std::vector<std::uint32_t> frontier; // by slot
+    std::vector<std::uint32_t> grown;
+    frontier.reserve(track_.CellCount());
+    grown.reserve(track_.CellCount());
+    for (int y = 1; y <= height; ++y) {
+        for (int x = 1; x <= width; ++x) {
+            if (track_.At(x, y) == map::Goal) {
+                jumps_[track_.CellIndex(x, y)] = 0;
+                next[slot(x, y)] = static_cast<std::uint32_t>(slot(x, y) + 1);
+                frontier.push_back(static_cast<std::uint32_t>(slot(x, y)));
+            }
+        }
+    }
+    for (std::uint16_t layer = 1; !frontier.empty(); ++layer) {
+        if (layer == Unreachable)
+            return layer - 1;
+        grown.clear();
+        for (const std::uint32_t landed : frontier) {
+            const int lx = static_cast<int>(landed % stride) + 1;
+            const int ly = static_cast<int>(landed / stride) + 1;
+            // The cells a move that lands there sets out from: back by the landing's own velocity.
+            const CellSpeeds& s = speeds.At(lx, ly);
+            const int x0 = std::max(1, lx - s.plusX);
+            const int x1 = std::min(width, lx + s.minusX);
+            const int y0 = std::max(1, ly - s.plusY);
+            const int y1 = std::min(height, ly + s.minusY);
+            for (int y = y0; y <= y1; ++y) {
+                const std::size_t rowStart = slot(1, y);
+                for (std::size_t i = firstOpen(slot(x0, y)); i - rowStart < static_cast<std::size_t>(x1);
+                     i = firstOpen(i + 1)) {
+                    const int x = static_cast<int>(i - rowStart) + 1;
+                    jumps_[track_.CellIndex(x, y)] = layer;
+                    next[i] = static_cast<std::uint32_t>(i + 1);
+                    // Only a free cell is landed on on the way; any other cell is where a route may set out.
+                    if (map::IsFree(track_.At(x, y)))
+                        grown.push_back(static_cast<std::uint32_t>(i));
+                }
+            }
+            budget_.Tick();
+        }
+        frontier.swap(grown);
+    }
+    return std::nullopt;
 }
 
 JumpBound::~JumpBound()
@@ -92,30 +136,6 @@ int JumpBound::At(long long x, long long y) const
     if (!map::IsInsideMap(x, y, track_.Width(), track_.Height()))
         return 1; // a drive beyond the edge needs a move to land, and nothing more is known
     return jumps_[track_.CellIndex(static_cast<int>(x), static_cast<int>(y))];
-}
-
-// The frontier grown by the jump box: within reachX along the row of a frontier cell, then within
-// reachY along the column, each by running sums.
-void JumpBound::Grow(std::vector<std::uint8_t>& frontier, std::vector<std::uint8_t>& grown) const
-{
-    const int width = track_.Width();
-    const int height = track_.Height();
-    std::vector<int> sums(static_cast<std::size_t>(std::max(width, height)) + 1, 0);
-    for (int y = 1; y <= height; ++y) {
-        for (int x = 1; x <= width; ++x)
-            sums[x] = sums[x - 1] + frontier[track_.CellIndex(x, y)];
-        for (int x = 1; x <= width; ++x)
-            grown[track_.CellIndex(x, y)] = sums[std::min(width, x + reachX_)] - sums[std::max(0, x - reachX_ - 1)] > 0;
-    }
-    // `frontier` now holds the rows' growth, column by column.
-    frontier.swap(grown);
-    for (int x = 1; x <= width; ++x) {
-        for (int y = 1; y <= height; ++y)
-            sums[y] = sums[y - 1] + frontier[track_.CellIndex(x, y)];
-        for (int y = 1; y <= height; ++y)
-            grown[track_.CellIndex(x, y)] =
-                sums[std::min(height, y + reachY_)] - sums[std::max(0, y - reachY_ - 1)] > 0;
-    }
 }
 
 } // namespace route

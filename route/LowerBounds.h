@@ -1,13 +1,15 @@
 #pragma once
-// Lower bounds on the lines from a state to a goal that hold under the whole rule: every line that
-// moves lands on a free cell or a goal no faster than the speeds the map allows, and a stop moves
-// nothing. Both bounds count moves only, so they are below the lines, and both are consistent (one
-// line on lowers them by at most one), as a best-first search needs.
+// Lower bounds on the lines to a goal from a state that a drive from the origin can reach, which hold
+// under the whole rule: every line that moves lands on a free cell or a goal no faster than the speeds
+// the map allows there, and a stop moves nothing. Both bounds count moves only, so they are below the lines, and both
+// are consistent (one line on lowers them by at most one), as a best-first search needs.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "route/PlanBudget.h"
 #include "route/RouteRules.h"
+#include "route/SpeedField.h"
 #include "route/StateTable.h"
 
 namespace route {
@@ -23,15 +25,14 @@ GoalBox GoalBoxOf(const Track& track);
 // drops both at once, so no route takes fewer moves.
 int MovesToGoals(const GoalBox& goals, const State& s, int atLeast);
 
-// The fewest jumps from a cell to a goal when a jump may land on any free cell or goal within the
-// speeds the map allows, whatever the velocity: sees the walls, not the speed. Worked out layer by
-// layer from the goals; on a large map only the first layers are (each costs a pass over the map), and
-// a cell beyond them is at least one layer further.
+// The fewest jumps from a cell to a goal, where a jump may land on any free cell or goal that a move
+// could land on from there at some speed the SpeedField allows for that landing, whatever the velocity:
+// sees the walls, and the speed a corridor allows. Worked out breadth first from the goals.
 class JumpBound {
 public:
     static constexpr std::uint16_t Unreachable = 0xFFFF;
 
-    JumpBound(const Track& track, int reachX, int reachY, PlanBudget& budget);
+    JumpBound(const Track& track, int maxVx, int maxVy, const Origin& origin, PlanBudget& budget);
     ~JumpBound();
     JumpBound(const JumpBound&) = delete;
     JumpBound& operator=(const JumpBound&) = delete;
@@ -40,11 +41,11 @@ public:
     int At(long long x, long long y) const;
 
 private:
-    void Grow(std::vector<std::uint8_t>& frontier, std::vector<std::uint8_t>& grown) const;
+    // Breadth first from the goals; the layer it stopped at when it ran out of layers.
+    std::optional<std::uint16_t> Spread(const SpeedField& speeds);
 
     const Track& track_;
     PlanBudget& budget_;
-    int reachX_, reachY_;
     std::size_t bytes_;
     std::vector<std::uint16_t> jumps_;
 };
@@ -52,8 +53,8 @@ private:
 // Both bounds together.
 class LowerBound {
 public:
-    LowerBound(const Track& track, const StateSpace& space, PlanBudget& budget)
-        : goals_(GoalBoxOf(track)), jumps_(track, space.MaxVx(), space.MaxVy(), budget)
+    LowerBound(const Track& track, const StateSpace& space, const Origin& origin, PlanBudget& budget)
+        : goals_(GoalBoxOf(track)), jumps_(track, space.MaxVx(), space.MaxVy(), origin, budget)
     {
     }
     // At least `atLeast` (which must itself be a lower bound); 0 when no goal can be reached.

@@ -155,8 +155,13 @@ private:
         budget_.Take(track_.CellCount()); // the track itself
         const StateSpace space(track_.Width(), track_.Height(),
                                {static_cast<int>(origin_->vx), static_cast<int>(origin_->vy)});
+        // The goals' box within reach is proven at once, before the bounds that take a while.
+        proven_ = MovesToGoals(GoalBoxOf(track_),
+                               {static_cast<int>(origin_->x), static_cast<int>(origin_->y),
+                                static_cast<int>(origin_->vx), static_cast<int>(origin_->vy)},
+                               1);
         const StopTest stops(track_, budget_);
-        const LowerBound bound(track_, space, budget_);
+        const LowerBound bound(track_, space, *origin_, budget_);
 
         // The loose reading allows every stop the rules allow, so what it rules out is ruled out; the
         // tight reading's stops are all real ones, so its route is often one the rules allow, a route to

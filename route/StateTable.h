@@ -14,6 +14,11 @@ struct State {
     int x, y, vx, vy;
 };
 
+// Where a drive sets out, in map coordinates; it need not lie inside the map.
+struct Origin {
+    long long x, y, vx, vy;
+};
+
 // The fastest a vehicle that starts at rest can go along an axis of `length` cells without landing
 // beyond it: reaching speed v covers 1 + 2 + ... + v cells.
 int MaxSpeed(int length);
