@@ -89,8 +89,7 @@ struct Floor {
 };
 
 // The fastest landing on each cell of `g` in one direction along the lines (+1: towards higher lines),
-// by line * span + bit: the least solution of the conditions above, found by passes over the speeds
-// from 2 up until one pass changes nothing.
+// by line * span + bit: the least solution of the conditions above.
 std::vector<std::uint16_t> Fastest(const Lines& g, int top, int direction, const std::vector<Floor>& floors,
                                    PlanBudget& budget)
 {
@@ -98,10 +97,12 @@ std::vector<std::uint16_t> Fastest(const Lines& g, int top, int direction, const
     const std::size_t lineWords = static_cast<std::size_t>(g.lines) * static_cast<std::size_t>(words);
     // at[k - 2]: the cells a landing at a speed of k or more may reach (every cell reaches 1).
     const int levels = std::max(0, top - 1);
-    // One block, so that it goes back to the system whole.
+    // One block, so that it goes back to the system whole; a line's levels side by side.
     std::vector<Word> at(static_cast<std::size_t>(levels) * lineWords, 0);
     const auto level = [&](int k, int line) {
-        return at.data() + static_cast<std::size_t>(k - 2) * lineWords + static_cast<std::size_t>(line) * words;
+        return at.data() +
+               (static_cast<std::size_t>(line) * static_cast<std::size_t>(levels) + static_cast<std::size_t>(k - 2)) *
+                   static_cast<std::size_t>(words);
     };
     const auto reached = [&](int k, int line) { return k <= 1 ? g.Line(g.landable, line) : level(k, line); };
     for (const Floor& f : floors)
@@ -111,50 +112,53 @@ std::vector<std::uint16_t> Fastest(const Lines& g, int top, int direction, const
     std::vector<Word> grown(static_cast<std::size_t>(words));
     std::vector<Word> scratch(static_cast<std::size_t>(words));
     std::vector<Word> fresh(static_cast<std::size_t>(words));
-    for (bool changed = true; changed;) {
-        changed = false;
+    // A line's speeds depend only on lines behind it along the direction, so one pass in that order
+    // settles every line once.
+    for (int n = 0; n < g.lines; ++n) {
+        const int line = direction > 0 ? n : g.lines - 1 - n;
+        const Word* landable = g.Line(g.landable, line);
         for (int k = 2; k <= top; ++k) {
-            for (int n = 0; n < g.lines; ++n) {
-                // Along the direction, so that a landing found now counts for a later line at once.
-                const int line = direction > 0 ? n : g.lines - 1 - n;
-                const int from = line - direction * k;
-                if (from < 0 || from >= g.lines)
-                    continue;
-                const Word* before = reached(k - 1, from);
-                const Word* freeBefore = g.Line(g.free, from);
-                bool any = false;
-                for (int i = 0; i < words; ++i) {
-                    grown[static_cast<std::size_t>(i)] = before[i] & freeBefore[i];
-                    any = any || grown[static_cast<std::size_t>(i)] != 0;
-                }
-                if (!any)
-                    continue;
-                Word* here = level(k, line);
-                const Word* landable = g.Line(g.landable, line);
-                std::fill(fresh.begin(), fresh.end(), 0);
-                for (int j = 0; j <= g.widest[static_cast<std::size_t>(line)]; ++j) {
-                    if (j > 0)
-                        Widen(grown.data(), scratch.data(), words, 1 << (j - 1));
-                    const Word* window = g.Window(line, j);
-                    for (int i = 0; i < words; ++i)
-                        fresh[static_cast<std::size_t>(i)] |= grown[static_cast<std::size_t>(i)] & window[i];
-                }
-                bool found = false;
-                for (int i = 0; i < words; ++i) {
-                    fresh[static_cast<std::size_t>(i)] &= landable[i] & ~here[i];
-                    found = found || fresh[static_cast<std::size_t>(i)] != 0;
-                }
-                if (!found)
-                    continue;
-                changed = true;
-                for (int slower = 2; slower <= k; ++slower) {
-                    Word* set = level(slower, line);
-                    for (int i = 0; i < words; ++i)
-                        set[i] |= fresh[static_cast<std::size_t>(i)];
-                }
+            const int from = line - direction * k;
+            if (from < 0 || from >= g.lines)
+                break;
+            Word* here = level(k, line);
+            const Word* before = reached(k - 1, from);
+            const Word* freeBefore = g.Line(g.free, from);
+            bool open = false;
+            bool any = false;
+            for (int i = 0; i < words; ++i) {
+                open = open || (landable[i] & ~here[i]) != 0;
+                grown[static_cast<std::size_t>(i)] = before[i] & freeBefore[i];
+                any = any || grown[static_cast<std::size_t>(i)] != 0;
             }
-            budget.Tick();
+            if (!open || !any)
+                continue;
+            std::fill(fresh.begin(), fresh.end(), 0);
+            for (int j = 0; j <= g.widest[static_cast<std::size_t>(line)]; ++j) {
+                if (j > 0)
+                    Widen(grown.data(), scratch.data(), words, 1 << (j - 1));
+                const Word* window = g.Window(line, j);
+                for (int i = 0; i < words; ++i)
+                    fresh[static_cast<std::size_t>(i)] |= grown[static_cast<std::size_t>(i)] & window[i];
+            }
+            bool found = false;
+            for (int i = 0; i < words; ++i) {
+                fresh[static_cast<std::size_t>(i)] &= landable[i] & ~here[i];
+                found = found || fresh[static_cast<std::size_t>(i)] != 0;
+            }
+            if (!found)
+                continue;
+            for (int i = 0; i < words; ++i)
+                here[i] |= fresh[static_cast<std::size_t>(i)];
         }
+        // Whatever lands at a speed lands within every slower one's reach: the levels nest.
+        for (int k = top; k > 2; --k) {
+            const Word* faster = level(k, line);
+            Word* slower = level(k - 1, line);
+            for (int i = 0; i < words; ++i)
+                slower[i] |= faster[i];
+        }
+        budget.Tick();
     }
 
     std::vector<std::uint16_t> fastest(static_cast<std::size_t>(g.lines) * static_cast<std::size_t>(g.span), 0);
@@ -162,11 +166,18 @@ std::vector<std::uint16_t> Fastest(const Lines& g, int top, int direction, const
         for (int bit = 0; bit < g.span; ++bit) {
             if (!Test(g.Line(g.landable, line), bit))
                 continue;
-            int k = 1;
-            while (k < top && Test(level(k + 1, line), bit))
-                ++k;
+            // The levels nest, so the fastest is found by halving.
+            int low = 1;
+            int high = std::max(1, top);
+            while (low < high) {
+                const int middle = (low + high + 1) / 2;
+                if (Test(reached(middle, line), bit))
+                    low = middle;
+                else
+                    high = middle - 1;
+            }
             fastest[static_cast<std::size_t>(line) * static_cast<std::size_t>(g.span) + static_cast<std::size_t>(bit)] =
-                static_cast<std::uint16_t>(std::min(k, top));
+                static_cast<std::uint16_t>(low);
         }
     }
     return fastest;
@@ -254,8 +265,8 @@ SpeedField::SpeedField(const Track& track, int maxVx, int maxVy, const Origin& o
     const auto charged = [&](bool alongX, int windows, int top) {
         const std::size_t lines = alongX ? width : height;
         const std::size_t words = ((alongX ? height : width) + WordBits - 1) / WordBits;
-        const std::size_t sets = lines * words * (2 + static_cast<std::size_t>(windows) +
-                                                  static_cast<std::size_t>(std::max(0, top - 1)));
+        const std::size_t sets =
+            lines * words * (2 + static_cast<std::size_t>(windows) + static_cast<std::size_t>(std::max(0, top - 1)));
         return sets * sizeof(Word) + 2 * track.CellCount() * sizeof(std::uint16_t);
     };
     const auto solve = [&](bool alongX, const auto& across) {
