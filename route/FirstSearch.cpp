@@ -1,5 +1,7 @@
 #include "route/FirstSearch.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -39,9 +41,11 @@ struct FirstSearch::Open {
             byStops.emplace_back(budget);
         }
         byStops[stops].push_back(key);
+        lowest = std::min(lowest, static_cast<std::size_t>(f));
     }
 
     PlanBudget& budget;
+    std::size_t lowest = SIZE_MAX; // the least bucket pushed to since it was last looked at
     std::vector<std::vector<BudgetVector<std::uint64_t>>> buckets;
 };
 
@@ -97,6 +101,42 @@ FirstRoute FirstSearch::Run(const Origin& origin, int& reached, const FirstRoute
     return result;
 }
 
+FirstRoute FirstSearch::Greedy(const Origin& origin, Weights weights)
+{
+    weights_ = weights;
+    origin_ = origin;
+    Open open(budget_);
+    Goal goal;
+    SetOut(origin, open, goal);
+    // The weighted bound is not consistent: a state may open below the one settled, so the least open
+    // bucket is looked for afresh after each.
+    for (std::size_t f = 0; goal.lines == UINT32_MAX;) {
+        f = std::min(f, open.lowest);
+        open.lowest = SIZE_MAX;
+        const auto firstOpen = [&] {
+            for (std::uint32_t stops = 0; stops < open.buckets[f].size(); ++stops)
+                if (!open.buckets[f][stops].empty())
+                    return stops;
+            return UINT32_MAX;
+        };
+        std::uint32_t stops = UINT32_MAX;
+        while (f < open.buckets.size() && (stops = firstOpen()) == UINT32_MAX)
+            ++f;
+        if (f == open.buckets.size())
+            return {}; // no route at all
+        BudgetVector<std::uint64_t>& stack = open.buckets[f][stops];
+        const std::uint64_t key = stack.back();
+        stack.pop_back();
+        Expand(key, static_cast<int>(f), open, goal);
+    }
+    FirstRoute result;
+    result.found = true;
+    result.route = WalkBack(goal);
+    result.lines = static_cast<int>(goal.lines);
+    result.stops = static_cast<int>(goal.stops);
+    return result;
+}
+
 // The origin's own lines, under the rules with nothing landed on yet.
 void FirstSearch::SetOut(const Origin& origin, Open& open, Goal& goal)
 {
@@ -139,7 +179,7 @@ void FirstSearch::Reach(const State& next, std::uint32_t lines, std::uint32_t st
     if (stops > StateTable::MaxStops)
         throw Interrupted{PlanOutcome::OverBudget, Budget::Memory};
     slot.Set(lines, stops, arrival);
-    open.Push(static_cast<int>(lines) + toGoal, stops, key);
+    open.Push(weights_.lines * static_cast<int>(lines) + weights_.bound * toGoal, stops, key);
 }
 
 // Whether a move from `from` may land on (x, y) in this search: a free cell, other than the two that
@@ -166,7 +206,7 @@ void FirstSearch::Expand(std::uint64_t key, int f, Open& open, Goal& goal)
     const State s = space_.Decode(key);
     const std::uint32_t lines = slot.lines;
     const std::uint32_t stops = slot.Stops();
-    const int here = f - static_cast<int>(lines); // this state's own bound
+    const int here = (f - weights_.lines * static_cast<int>(lines)) / weights_.bound; // this state's own bound
     if (stops_.Stops(s, reading_))
         Reach({s.x, s.y, 0, 0}, lines + 1, stops + 1, ByStop, std::max(1, here - 1), open);
     // The moves that land, their look-ups started together.

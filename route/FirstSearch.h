@@ -32,6 +32,13 @@ public:
     // open, so that it holds what was reached when a budget ends the search. With `toBeat`, only a route
     // of fewer (lines, stops) counts: found stays false when there is none.
     FirstRoute Run(const Origin& origin, int& reached, const FirstRoute* toBeat = nullptr);
+    // A route soon rather than the fewest lines: settles states in the order of the weighted sum of
+    // their lines and their bound, the bound weighing more, and ends at the first goal reached.
+    struct Weights {
+        int lines = 1;
+        int bound = 1;
+    };
+    FirstRoute Greedy(const Origin& origin, Weights weights);
 
 private:
     struct Goal {
@@ -58,6 +65,7 @@ private:
     StopReading reading_;
     PlanBudget& budget_;
     std::function<void(int)> settled_;
+    Weights weights_; // of the lines and the bound in the order states are settled in
     StateTable table_;
     Origin origin_{};
 };

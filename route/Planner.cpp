@@ -1,9 +1,11 @@
 #include "route/Planner.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -19,6 +21,10 @@ namespace route {
 namespace {
 
 constexpr std::uint64_t ProgressEvery = 1u << 16;
+// The greedy searches that find a route soon on a large map, one after another while each finds one:
+// the weights of the lines and the bound, and how many states each may settle before it gives up.
+constexpr FirstSearch::Weights GreedyWeights[] = {{1, 3}, {1, 2}, {2, 3}, {4, 5}};
+constexpr std::uint64_t GreedySettles = std::uint64_t{1} << 22;
 // Up to this many cells a second thread costs more than it saves.
 constexpr std::size_t SmallMap = std::size_t{1} << 16;
 // A car state this far from any map is none the window can reach; its sums would not stay exact.
@@ -42,8 +48,11 @@ bool KeepsTheRules(const Track& track, const Origin& origin, const std::vector<A
     return !route.empty() && drive.OnGoal();
 }
 
+// The search on the side gave its memory up to the search that proves, which needs it more.
+struct YieldedMemory {};
+
 // A search on a thread of its own, given up when its answer is no longer wanted. A budget that ends it
-// leaves no answer; any other failure is thrown again by Wait.
+// leaves no answer, and so does yielding its memory; any other failure is thrown again by Wait.
 class TightOnTheSide {
 public:
     explicit TightOnTheSide(std::function<FirstRoute()> search)
@@ -53,6 +62,8 @@ public:
                   answer_ = search();
               } catch (const Interrupted&) {
               } catch (const Abandoned&) {
+              } catch (const YieldedMemory&) {
+                  yielded_ = true;
               } catch (...) {
                   failure_ = std::current_exception();
               }
@@ -76,6 +87,9 @@ public:
         return answer_;
     }
 
+    // After Wait: the search gave its memory up before it had an answer.
+    bool Yielded() const { return yielded_; }
+
     // Gives the search up; its answer if it had one already.
     std::optional<FirstRoute> Stop()
     {
@@ -86,6 +100,7 @@ public:
 private:
     std::atomic<bool> abandon_{false};
     std::optional<FirstRoute> answer_;
+    bool yielded_ = false;
     std::exception_ptr failure_;
     std::thread thread_;
 };
@@ -168,9 +183,20 @@ private:
         // beat when the loose one is not. On a large map both run at once, one on each core; on a small
         // one the tight search runs only when it is needed.
         std::optional<TightOnTheSide> tight;
-        const auto tightSearch = [&] { return First(space, bound, stops, StopReading::Tight, false); };
-        if (track_.CellCount() > SmallMap)
-            tight.emplace(tightSearch);
+        const auto tightSearch = [&](std::size_t yieldAt) {
+            return First(space, bound, stops, StopReading::Tight, false, yieldAt);
+        };
+        if (track_.CellCount() > SmallMap) {
+            // First a route soon, so that a budget that ends the proof still leaves a route to drive.
+            // The tight search beside the loose one holds at most half the memory, which the loose one
+            // then has to itself: it is the one that proves.
+            tight.emplace([&] {
+                for (const FirstSearch::Weights weights : GreedyWeights)
+                    if (!Offer(Greedy(space, bound, stops, weights)))
+                        break;
+                return tightSearch(options_.memoryBudget / 2);
+            });
+        }
         FirstRoute loose;
         try {
             loose = First(space, bound, stops, StopReading::Loose, true);
@@ -187,7 +213,10 @@ private:
             result.outcome = PlanOutcome::Route;
             return;
         }
-        TakeIfItKeepsTheRules(tight ? tight->Wait() : std::optional(tightSearch()));
+        std::optional<FirstRoute> side = tight ? tight->Wait() : std::nullopt;
+        if (!tight || tight->Yielded())
+            side = tightSearch(0);
+        TakeIfItKeepsTheRules(side);
         if (best_.found && best_.lines == loose.lines && best_.stops == loose.stops) {
             result.route = best_.route;
             result.outcome = PlanOutcome::Route;
@@ -210,13 +239,49 @@ private:
 
     void TakeIfItKeepsTheRules(const std::optional<FirstRoute>& candidate)
     {
-        if (candidate && candidate->found && KeepsTheRules(track_, *origin_, candidate->route))
-            best_ = *candidate;
+        if (candidate)
+            Offer(*candidate);
+    }
+
+    // Keeps `candidate` as the best route found so far when it keeps the rules and beats the one kept;
+    // whether it keeps the rules.
+    bool Offer(const FirstRoute& candidate)
+    {
+        if (!candidate.found || !KeepsTheRules(track_, *origin_, candidate.route))
+            return false;
+        const std::lock_guard<std::mutex> lock(bestMutex_);
+        if (!best_.found || std::pair(candidate.lines, candidate.stops) < std::pair(best_.lines, best_.stops)) {
+            best_ = candidate;
+            bestLines_ = candidate.lines;
+        }
+        return true;
+    }
+
+    // A route that keeps the tight reading's stops, soon, or none when it takes too many states.
+    FirstRoute Greedy(const StateSpace& space, const LowerBound& bound, const StopTest& stops,
+                      FirstSearch::Weights weights)
+    {
+        struct GaveUp {};
+        std::uint64_t settled = 0;
+        FirstSearch search(track_, space, bound, stops, StopReading::Tight, budget_, [&](int) {
+            if (++settled > GreedySettles)
+                throw GaveUp{};
+        });
+        FirstRoute route;
+        try {
+            route = search.Greedy(*origin_, weights);
+        } catch (const GaveUp&) {
+        }
+        settled_ += settled;
+        fprintf(stderr, "greedy: settled %llu found %d lines %d keeps %d\n", (unsigned long long)settled, route.found,
+                route.lines, route.found ? KeepsTheRules(track_, *origin_, route.route) : -1);
+        return route;
     }
 
     // `proves`: the search's bound is a proven one, and it reports progress (on the planning thread).
+    // `yieldAt` (0: never): the search ends with YieldedMemory once the searches hold more than that.
     FirstRoute First(const StateSpace& space, const LowerBound& bound, const StopTest& stops, StopReading reading,
-                     bool proves)
+                     bool proves, std::size_t yieldAt = 0)
     {
         int reached = 0;
         std::uint64_t settled = 0;
@@ -229,9 +294,11 @@ private:
             if (++settled % ProgressEvery != 0)
                 return;
             settled_ += ProgressEvery;
+            if (yieldAt != 0 && budget_.Held() > yieldAt)
+                throw YieldedMemory{};
             if (proves) {
                 proven_ = f;
-                Report(f, best_.found ? best_.lines : 0);
+                Report(f, bestLines_);
             }
         });
         FirstRoute route;
@@ -273,7 +340,9 @@ private:
     const PlanOptions& options_;
     PlanBudget budget_;
     std::optional<Origin> origin_;
+    std::mutex bestMutex_; // best_ while the search on the side may offer a route
     FirstRoute best_;
+    std::atomic<int> bestLines_{0}; // best_.lines, for the progress line
     std::atomic<int> proven_{0};
     std::atomic<std::uint64_t> settled_{0};
 };
