@@ -12,7 +12,9 @@
 
 #include "TestSupport.h"
 #include "car/DriveLog.h"
+#include "route/FirstSearch.h"
 #include "route/LogCheck.h"
+#include "route/LowerBounds.h"
 #include "route/Planner.h"
 
 namespace {
@@ -433,6 +435,42 @@ TEST(Planner, WhatABudgetCutsShortStillHolds)
     }
     EXPECT_GT(cutShort, 100);
     RecordProperty("with_route_so_far", withRouteSoFar);
+}
+
+// The searches that find a route soon on a large map: what they find is a route the rules allow, and no
+// shorter than the fewest lines.
+TEST(Planner, AGreedySearchFindsARouteTheRulesAllow)
+{
+    // Corridors two cells wide between walls of three, open at alternate ends.
+    Rows rows(20, std::string(61, '.'));
+    for (int wall = 0; wall < 12; ++wall)
+        for (int x = 2 + wall * 5; x < 5 + wall * 5; ++x)
+            for (int y = 0; y < 20; ++y)
+                if (wall % 2 == 0 ? y >= 2 : y < 18)
+                    rows[y][x] = 'X';
+    rows[19][0] = 'S';
+    rows[19][60] = 'C';
+    const map::Grid grid = GridOfRows(rows);
+    const route::Track track(grid);
+    const route::PlanResult fewest = route::Plan(track);
+    ASSERT_EQ(fewest.outcome, route::PlanOutcome::Route);
+
+    route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
+    const route::Origin origin{track.Start()->x, track.Start()->y, 0, 0};
+    const route::StateSpace space(track.Width(), track.Height(), {0, 0});
+    const route::StopTest stops(track, budget);
+    const route::LowerBound bound(track, space, origin, budget);
+    for (const route::FirstSearch::Weights weights :
+         {route::FirstSearch::Weights{1, 3}, route::FirstSearch::Weights{1, 2}, route::FirstSearch::Weights{1, 1}}) {
+        SCOPED_TRACE(std::to_string(weights.lines) + ":" + std::to_string(weights.bound));
+        route::FirstSearch search(track, space, bound, stops, route::StopReading::Tight, budget, [](int) {});
+        const route::FirstRoute found = search.Greedy(origin, weights);
+        ASSERT_TRUE(found.found);
+        EXPECT_EQ(static_cast<int>(found.route.size()), found.lines);
+        const auto check = route::CheckLog(track, LogOf(found.route));
+        EXPECT_TRUE(check.Valid()) << "fault " << static_cast<int>(check.fault) << " at line " << check.lines;
+        EXPECT_GE(found.lines, fewest.lines);
+    }
 }
 
 TEST(Planner, AnOpenFieldOfTheLargestWidthIsCrossedAtFullSpeed)
