@@ -1,7 +1,6 @@
 #include "route/Planner.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -273,8 +272,6 @@ private:
         } catch (const GaveUp&) {
         }
         settled_ += settled;
-        fprintf(stderr, "greedy: settled %llu found %d lines %d keeps %d\n", (unsigned long long)settled, route.found,
-                route.lines, route.found ? KeepsTheRules(track_, *origin_, route.route) : -1);
         return route;
     }
 
