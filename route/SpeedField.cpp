@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 
 #include "map/MapChars.h"
 
@@ -13,6 +14,8 @@ constexpr int WordBits = 64;
 // The level masks of the widest axis of the largest map take about 12 MiB; far more means a drive that
 // sets out faster than any map allows, for which the field is not worth its memory.
 constexpr std::size_t MostMaskBytes = std::size_t{128} << 20;
+// Up to this many cells a second thread costs more than it saves.
+constexpr std::size_t SideBySideCells = std::size_t{1} << 16;
 
 // The cells of one axis as bit sets: `lines` lines along the axis the speed is measured on (columns for
 // speeds along x), each a set of `span` bits across it (the rows).
@@ -260,13 +263,14 @@ SpeedField::SpeedField(const Track& track, int maxVx, int maxVy, const Origin& o
         }
         return g;
     };
-    // What one axis holds at once: its bit sets, the level masks of one direction and the speeds found in
-    // both directions.
+    const bool sideBySide = track.CellCount() > SideBySideCells;
+    // What one axis holds at once: its bit sets, the level masks of one direction (of both side by side)
+    // and the speeds found in both directions.
     const auto charged = [&](bool alongX, int windows, int top) {
         const std::size_t lines = alongX ? width : height;
         const std::size_t words = ((alongX ? height : width) + WordBits - 1) / WordBits;
-        const std::size_t sets =
-            lines * words * (2 + static_cast<std::size_t>(windows) + static_cast<std::size_t>(std::max(0, top - 1)));
+        const std::size_t levels = static_cast<std::size_t>(std::max(0, top - 1)) * (sideBySide ? 2 : 1);
+        const std::size_t sets = lines * words * (2 + static_cast<std::size_t>(windows) + levels);
         return sets * sizeof(Word) + 2 * track.CellCount() * sizeof(std::uint16_t);
     };
     const auto solve = [&](bool alongX, const auto& across) {
@@ -276,8 +280,14 @@ SpeedField::SpeedField(const Track& track, int maxVx, int maxVy, const Origin& o
         budget_.Take(bytes);
         {
             const Lines g = linesOf(alongX, across, windows);
+            // On a large map the two directions are worked out side by side, one on each core.
+            std::future<std::vector<std::uint16_t>> minusSoon;
+            if (sideBySide)
+                minusSoon = std::async(std::launch::async,
+                                       [&] { return Fastest(g, top, -1, alongX ? minusX : minusY, budget_); });
             const std::vector<std::uint16_t> plus = Fastest(g, top, +1, alongX ? plusX : plusY, budget_);
-            const std::vector<std::uint16_t> minus = Fastest(g, top, -1, alongX ? minusX : minusY, budget_);
+            const std::vector<std::uint16_t> minus =
+                sideBySide ? minusSoon.get() : Fastest(g, top, -1, alongX ? minusX : minusY, budget_);
             for (int y = 1; y <= height; ++y) {
                 for (int x = 1; x <= width; ++x) {
                     const std::size_t line = static_cast<std::size_t>(alongX ? x - 1 : y - 1);
@@ -300,10 +310,22 @@ SpeedField::SpeedField(const Track& track, int maxVx, int maxVy, const Origin& o
         const CellSpeeds& s = speeds_[cell(x, y)];
         return static_cast<int>(std::max(s.plusX, s.minusX));
     };
+    // Whether some cell's window across is narrower than the top speed's, which the first round used:
+    // if none is, a second round would find the same speeds.
+    const auto narrower = [&](bool alongX, const auto& across) {
+        const int top = WindowOf(std::min(alongX ? maxVy : maxVx, alongX ? height : width));
+        for (int y = 1; y <= height; ++y)
+            for (int x = 1; x <= width; ++x)
+                if (landable(x, y) && WindowOf(std::min(across(x, y), alongX ? height : width)) < top)
+                    return true;
+        return false;
+    };
     solve(true, [&](int, int) { return maxVy; });
     solve(false, [&](int, int) { return maxVx; });
-    solve(true, acrossY);
-    solve(false, acrossX);
+    if (narrower(true, acrossY))
+        solve(true, acrossY);
+    if (narrower(false, acrossX))
+        solve(false, acrossX);
 }
 
 SpeedField::~SpeedField()
