@@ -8,7 +8,8 @@
 // does not, a depth-first search that carries the cells landed on decides, deepening its bound from that
 // lower bound one line at a time. Both searches stop where the rules stop the vehicle, so every answer
 // holds under the whole rule; only a search cut short by a budget or a cancel leaves a bound open, and
-// its result says how far it got.
+// its result says how far it got. On a large map, quicker searches on a second thread find a route that
+// keeps the rules meanwhile, so that a search cut short still has a route to give.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
