@@ -22,7 +22,7 @@ namespace {
 constexpr std::uint64_t ProgressEvery = 1u << 16;
 // The greedy searches that find a route soon on a large map, one after another while each finds one:
 // the weights of the lines and the bound, and how many states each may settle before it gives up.
-constexpr FirstSearch::Weights GreedyWeights[] = {{1, 3}, {1, 2}, {2, 3}, {4, 5}, {8, 9}};
+constexpr FirstSearch::Weights GreedyWeights[] = {{1, 3}, {1, 2}, {2, 3}, {4, 5}};
 constexpr std::uint64_t GreedySettles = std::uint64_t{1} << 22;
 // Up to this many cells a second thread costs more than it saves.
 constexpr std::size_t SmallMap = std::size_t{1} << 16;
@@ -47,43 +47,59 @@ bool KeepsTheRules(const Track& track, const Origin& origin, const std::vector<A
     return !route.empty() && drive.OnGoal();
 }
 
-// Searches on a thread of their own, given up when they are no longer wanted; they hand what they find
-// over themselves. A budget that ends them ends them quietly; any other failure is thrown again by Stop.
-class OnTheSide {
+// The search on the side gave its memory up to the search that proves, which needs it more.
+struct YieldedMemory {};
+
+// A search on a thread of its own, given up when its answer is no longer wanted. A budget that ends it
+// leaves no answer, and so does yielding its memory; any other failure is thrown again by Wait.
+class TightOnTheSide {
 public:
-    explicit OnTheSide(std::function<void()> work)
-        : thread_([this, work = std::move(work)] {
+    explicit TightOnTheSide(std::function<FirstRoute()> search)
+        : thread_([this, search = std::move(search)] {
               PlanBudget::AbandonOn(&abandon_);
               try {
-                  work();
+                  answer_ = search();
               } catch (const Interrupted&) {
               } catch (const Abandoned&) {
+              } catch (const YieldedMemory&) {
+                  yielded_ = true;
               } catch (...) {
                   failure_ = std::current_exception();
               }
           })
     {
     }
-    ~OnTheSide()
+    ~TightOnTheSide()
     {
         abandon_ = true;
         if (thread_.joinable())
             thread_.join();
     }
-    OnTheSide(const OnTheSide&) = delete;
-    OnTheSide& operator=(const OnTheSide&) = delete;
+    TightOnTheSide(const TightOnTheSide&) = delete;
+    TightOnTheSide& operator=(const TightOnTheSide&) = delete;
 
-    // Gives the searches up and waits for them to end.
-    void Stop()
+    std::optional<FirstRoute> Wait()
     {
-        abandon_ = true;
         thread_.join();
         if (failure_)
             std::rethrow_exception(failure_);
+        return answer_;
+    }
+
+    // After Wait: the search gave its memory up before it had an answer.
+    bool Yielded() const { return yielded_; }
+
+    // Gives the search up; its answer if it had one already.
+    std::optional<FirstRoute> Stop()
+    {
+        abandon_ = true;
+        return Wait();
     }
 
 private:
     std::atomic<bool> abandon_{false};
+    std::optional<FirstRoute> answer_;
+    bool yielded_ = false;
     std::exception_ptr failure_;
     std::thread thread_;
 };
@@ -161,29 +177,34 @@ private:
         const StopTest stops(track_, budget_);
         const LowerBound bound(track_, space, *origin_, budget_);
 
-        // On a large map, greedy searches on the other core find a route soon, so that a budget that
-        // ends the proof still leaves a route to drive, and the exact search a route to beat.
-        std::optional<OnTheSide> soon;
+        // The loose reading allows every stop the rules allow, so what it rules out is ruled out; the
+        // tight reading's stops are all real ones, so its route is often one the rules allow, a route to
+        // beat when the loose one is not. On a large map both run at once, one on each core; on a small
+        // one the tight search runs only when it is needed.
+        std::optional<TightOnTheSide> tight;
+        const auto tightSearch = [&](std::size_t yieldAt) {
+            return First(space, bound, stops, StopReading::Tight, false, yieldAt);
+        };
         if (track_.CellCount() > SmallMap) {
-            soon.emplace([&] {
+            // First a route soon, so that a budget that ends the proof still leaves a route to drive.
+            // The tight search beside the loose one holds at most half the memory, which the loose one
+            // then has to itself: it is the one that proves.
+            tight.emplace([&] {
                 for (const FirstSearch::Weights weights : GreedyWeights)
                     if (!Offer(Greedy(space, bound, stops, weights)))
                         break;
+                return tightSearch(options_.memoryBudget / 2);
             });
         }
-        // The loose reading allows every stop the rules allow, so what it rules out is ruled out; the
-        // tight reading's stops are all real ones, so its route is often one the rules allow, a route to
-        // beat when the loose one is not.
         FirstRoute loose;
         try {
             loose = First(space, bound, stops, StopReading::Loose, true);
         } catch (const Interrupted&) {
-            if (soon)
-                soon->Stop();
+            // Past a budget: the tight route, if it was found in time, is the best found so far.
+            if (tight)
+                TakeIfItKeepsTheRules(tight->Stop());
             throw;
         }
-        if (soon)
-            soon->Stop();
         if (!loose.found)
             return; // no route at all
         if (KeepsTheRules(track_, *origin_, loose.route)) {
@@ -191,7 +212,10 @@ private:
             result.outcome = PlanOutcome::Route;
             return;
         }
-        Offer(First(space, bound, stops, StopReading::Tight, false));
+        std::optional<FirstRoute> side = tight ? tight->Wait() : std::nullopt;
+        if (!tight || tight->Yielded())
+            side = tightSearch(0);
+        TakeIfItKeepsTheRules(side);
         if (best_.found && best_.lines == loose.lines && best_.stops == loose.stops) {
             result.route = best_.route;
             result.outcome = PlanOutcome::Route;
@@ -210,6 +234,12 @@ private:
             result.route = best_.route;
             result.outcome = PlanOutcome::Route;
         }
+    }
+
+    void TakeIfItKeepsTheRules(const std::optional<FirstRoute>& candidate)
+    {
+        if (candidate)
+            Offer(*candidate);
     }
 
     // Keeps `candidate` as the best route found so far when it keeps the rules and beats the one kept;
@@ -247,8 +277,9 @@ private:
     }
 
     // `proves`: the search's bound is a proven one, and it reports progress (on the planning thread).
+    // `yieldAt` (0: never): the search ends with YieldedMemory once the searches hold more than that.
     FirstRoute First(const StateSpace& space, const LowerBound& bound, const StopTest& stops, StopReading reading,
-                     bool proves)
+                     bool proves, std::size_t yieldAt = 0)
     {
         int reached = 0;
         std::uint64_t settled = 0;
@@ -261,6 +292,8 @@ private:
             if (++settled % ProgressEvery != 0)
                 return;
             settled_ += ProgressEvery;
+            if (yieldAt != 0 && budget_.Held() > yieldAt)
+                throw YieldedMemory{};
             if (proves) {
                 proven_ = f;
                 Report(f, bestLines_);
