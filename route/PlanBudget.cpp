@@ -19,14 +19,21 @@ thread_local const std::atomic<bool>* abandonOn = nullptr;
 
 void PlanBudget::Take(std::size_t bytes)
 {
+    if (!TryTake(bytes))
+        throw Interrupted{PlanOutcome::OverBudget, Budget::Memory};
+}
+
+bool PlanBudget::TryTake(std::size_t bytes)
+{
     const std::size_t before = held_.fetch_add(bytes);
     if (bytes > budget_ || before > budget_ - bytes) {
         held_ -= bytes;
-        throw Interrupted{PlanOutcome::OverBudget, Budget::Memory};
+        return false;
     }
     const std::size_t now = before + bytes;
     std::size_t peak = peak_;
     while (now > peak && !peak_.compare_exchange_weak(peak, now)) {}
+    return true;
 }
 
 void PlanBudget::AbandonOn(const std::atomic<bool>* flag)

@@ -28,6 +28,8 @@ public:
 
     // Before `bytes` more are taken.
     void Take(std::size_t bytes);
+    // Takes `bytes` when they fit in the budget; false, taking nothing, when they do not.
+    bool TryTake(std::size_t bytes);
     void Give(std::size_t bytes) { held_ -= bytes; }
     std::size_t Held() const { return held_; }
     std::size_t Peak() const { return peak_; }

@@ -198,18 +198,17 @@ SpeedField::SpeedField(const Track& track, int maxVx, int maxVy, const Origin& o
     const auto cell = [&](int x, int y) { return static_cast<std::size_t>(track.CellIndex(x, y)); };
     const auto landable = [&](int x, int y) { return IsLandable(track.At(x, y)); };
 
+    // Until an axis is worked out, every landing as fast as the state space allows.
+    for (int y = 1; y <= height; ++y)
+        for (int x = 1; x <= width; ++x)
+            if (landable(x, y))
+                speeds_[cell(x, y)] = {static_cast<std::uint16_t>(maxVx), static_cast<std::uint16_t>(maxVx),
+                                       static_cast<std::uint16_t>(maxVy), static_cast<std::uint16_t>(maxVy)};
     const std::size_t maskBytes = (static_cast<std::size_t>(std::max(0, maxVx - 1)) * width * ((height + 63) / 64) +
                                    static_cast<std::size_t>(std::max(0, maxVy - 1)) * height * ((width + 63) / 64)) *
                                   sizeof(Word);
-    if (maskBytes > MostMaskBytes) {
-        // No field: every landing as fast as the state space allows.
-        for (int y = 1; y <= height; ++y)
-            for (int x = 1; x <= width; ++x)
-                if (landable(x, y))
-                    speeds_[cell(x, y)] = {static_cast<std::uint16_t>(maxVx), static_cast<std::uint16_t>(maxVx),
-                                           static_cast<std::uint16_t>(maxVy), static_cast<std::uint16_t>(maxVy)};
+    if (maskBytes > MostMaskBytes)
         return;
-    }
 
     // The first landings out of the origin, at the speeds they land with.
     std::vector<Floor> plusX, minusX, plusY, minusY;
@@ -263,10 +262,9 @@ SpeedField::SpeedField(const Track& track, int maxVx, int maxVy, const Origin& o
         }
         return g;
     };
-    const bool sideBySide = track.CellCount() > SideBySideCells;
     // What one axis holds at once: its bit sets, the level masks of one direction (of both side by side)
     // and the speeds found in both directions.
-    const auto charged = [&](bool alongX, int windows, int top) {
+    const auto charged = [&](bool alongX, int windows, int top, bool sideBySide) {
         const std::size_t lines = alongX ? width : height;
         const std::size_t words = ((alongX ? height : width) + WordBits - 1) / WordBits;
         const std::size_t levels = static_cast<std::size_t>(std::max(0, top - 1)) * (sideBySide ? 2 : 1);
@@ -276,8 +274,16 @@ SpeedField::SpeedField(const Track& track, int maxVx, int maxVy, const Origin& o
     const auto solve = [&](bool alongX, const auto& across) {
         const int windows = windowsOf(alongX, across);
         const int top = alongX ? maxVx : maxVy;
-        const std::size_t bytes = charged(alongX, windows, top);
-        budget_.Take(bytes);
+        // The field only sharpens the bound: short of memory, one direction at a time, or the axis as it
+        // is, rather than no search at all.
+        bool sideBySide = track.CellCount() > SideBySideCells;
+        std::size_t bytes = charged(alongX, windows, top, sideBySide);
+        if (!budget_.TryTake(bytes)) {
+            sideBySide = false;
+            bytes = charged(alongX, windows, top, false);
+            if (!budget_.TryTake(bytes))
+                return;
+        }
         {
             const Lines g = linesOf(alongX, across, windows);
             // On a large map the two directions are worked out side by side, one on each core.

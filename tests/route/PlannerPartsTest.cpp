@@ -274,6 +274,15 @@ TEST(SpeedField, SeesTheCorridors)
     EXPECT_EQ(field.At(3, 8).plusX, 2);
     // Walls land nothing.
     EXPECT_EQ(field.At(4, 4).plusY, 0);
+
+    // With no room for the work, every landing is as fast as the state space allows: a weaker bound,
+    // not an ended search.
+    route::PlanBudget tight(track.CellCount() * sizeof(route::CellSpeeds), std::chrono::seconds(10), nullptr);
+    const route::SpeedField uniform(track, space.MaxVx(), space.MaxVy(), {1, 8, 0, 0}, tight);
+    EXPECT_EQ(uniform.At(1, 2).plusX, space.MaxVx());
+    EXPECT_EQ(uniform.At(1, 2).minusY, space.MaxVy());
+    EXPECT_EQ(uniform.At(4, 4).plusY, 0);
+    EXPECT_EQ(tight.Held(), track.CellCount() * sizeof(route::CellSpeeds));
 }
 
 } // namespace
