@@ -98,7 +98,8 @@ std::vector<std::uint16_t> Fastest(const Lines& g, int top, int direction, const
 {
     const int words = g.words;
     const std::size_t lineWords = static_cast<std::size_t>(g.lines) * static_cast<std::size_t>(words);
-    // at[k - 2]: the cells a landing at a speed of k or more may reach (every cell reaches 1).
+    // Level k (from 2): the cells a drive may land on at a speed of k or more, one direction (any
+    // landable cell at 1).
     const int levels = std::max(0, top - 1);
     // One block, so that it goes back to the system whole; a line's levels side by side.
     std::vector<Word> at(static_cast<std::size_t>(levels) * lineWords, 0);
