@@ -190,14 +190,19 @@ std::vector<std::uint16_t> Fastest(const Lines& g, int top, int direction, const
 } // namespace
 
 SpeedField::SpeedField(const Track& track, int maxVx, int maxVy, const Origin& origin, PlanBudget& budget)
-    : width_(track.Width()), bytes_(track.CellCount() * sizeof(CellSpeeds)), budget_(budget)
+    : width_(track.Width()), bytes_(track.CellCount() * (sizeof(CellSpeeds) + 1)), budget_(budget)
 {
     budget_.Take(bytes_);
     speeds_.assign(track.CellCount(), CellSpeeds{});
     const int width = track.Width();
     const int height = track.Height();
     const auto cell = [&](int x, int y) { return static_cast<std::size_t>(track.CellIndex(x, y)); };
-    const auto landable = [&](int x, int y) { return IsLandable(track.At(x, y)); };
+    // By cell: 0 where no move lands, 1 on a goal, 2 on a free cell; read far more often than the map.
+    std::vector<std::uint8_t> kinds(track.CellCount(), 0);
+    for (int y = 1; y <= height; ++y)
+        for (int x = 1; x <= width; ++x)
+            kinds[cell(x, y)] = map::IsFree(track.At(x, y)) ? 2 : map::IsGoal(track.At(x, y)) ? 1 : 0;
+    const auto landable = [&](int x, int y) { return kinds[cell(x, y)] != 0; };
 
     // Until an axis is worked out, every landing as fast as the state space allows.
     for (int y = 1; y <= height; ++y)
@@ -254,7 +259,7 @@ SpeedField::SpeedField(const Track& track, int maxVx, int maxVy, const Origin& o
                 const int line = alongX ? x - 1 : y - 1;
                 const int bit = alongX ? y - 1 : x - 1;
                 Set(g.Line(g.landable, line), bit);
-                if (map::IsFree(track.At(x, y)))
+                if (kinds[cell(x, y)] == 2)
                     Set(g.Line(g.free, line), bit);
                 const int window = WindowOf(std::min(across(x, y), g.span));
                 Set(g.Window(line, window), bit);

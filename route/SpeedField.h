@@ -41,7 +41,7 @@ public:
 
 private:
     int width_;
-    std::size_t bytes_;
+    std::size_t bytes_; // the speeds, and a byte a cell of what the cells are while they are worked out
     PlanBudget& budget_;
     std::vector<CellSpeeds> speeds_; // by Track::CellIndex
 };

@@ -277,12 +277,12 @@ TEST(SpeedField, SeesTheCorridors)
 
     // With no room for the work, every landing is as fast as the state space allows: a weaker bound,
     // not an ended search.
-    route::PlanBudget tight(track.CellCount() * sizeof(route::CellSpeeds), std::chrono::seconds(10), nullptr);
+    route::PlanBudget tight(track.CellCount() * (sizeof(route::CellSpeeds) + 1), std::chrono::seconds(10), nullptr);
     const route::SpeedField uniform(track, space.MaxVx(), space.MaxVy(), {1, 8, 0, 0}, tight);
     EXPECT_EQ(uniform.At(1, 2).plusX, space.MaxVx());
     EXPECT_EQ(uniform.At(1, 2).minusY, space.MaxVy());
     EXPECT_EQ(uniform.At(4, 4).plusY, 0);
-    EXPECT_EQ(tight.Held(), track.CellCount() * sizeof(route::CellSpeeds));
+    EXPECT_EQ(tight.Held(), track.CellCount() * (sizeof(route::CellSpeeds) + 1));
 }
 
 } // namespace
