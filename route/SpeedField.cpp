@@ -1,6 +1,7 @@
 #include "route/SpeedField.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <future>
 
@@ -44,11 +45,6 @@ struct Lines {
         return byWindow.data() + (static_cast<std::size_t>(line) * windows + static_cast<std::size_t>(j)) * words;
     }
 };
-
-bool Test(const Word* set, int bit)
-{
-    return (set[bit / WordBits] >> (bit % WordBits)) & 1u;
-}
 
 void Set(Word* set, int bit)
 {
@@ -167,21 +163,17 @@ std::vector<std::uint16_t> Fastest(const Lines& g, int top, int direction, const
 
     std::vector<std::uint16_t> fastest(static_cast<std::size_t>(g.lines) * static_cast<std::size_t>(g.span), 0);
     for (int line = 0; line < g.lines; ++line) {
-        for (int bit = 0; bit < g.span; ++bit) {
-            if (!Test(g.Line(g.landable, line), bit))
-                continue;
-            // The levels nest, so the fastest is found by halving.
-            int low = 1;
-            int high = std::max(1, top);
-            while (low < high) {
-                const int middle = (low + high + 1) / 2;
-                if (Test(reached(middle, line), bit))
-                    low = middle;
-                else
-                    high = middle - 1;
+        std::uint16_t* speeds = fastest.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(g.span);
+        const Word* landable = g.Line(g.landable, line);
+        for (int i = 0; i < words; ++i) {
+            // From the fastest level down: a cell's speed is the first level that holds it.
+            Word open = landable[i];
+            for (int k = top; k >= 1 && open != 0; --k) {
+                Word found = reached(k, line)[i] & open;
+                open &= ~found;
+                for (; found != 0; found &= found - 1)
+                    speeds[i * WordBits + std::countr_zero(found)] = static_cast<std::uint16_t>(k);
             }
-            fastest[static_cast<std::size_t>(line) * static_cast<std::size_t>(g.span) + static_cast<std::size_t>(bit)] =
-                static_cast<std::uint16_t>(low);
         }
     }
     return fastest;
