@@ -92,13 +92,7 @@ FirstRoute FirstSearch::Run(const Origin& origin, int& reached, const FirstRoute
     reached = static_cast<int>(goal.lines);
     if (goal.known)
         return result; // nothing beats the known route
-    result.found = true;
-    result.route = WalkBack(goal);
-    result.lines = static_cast<int>(goal.lines);
-    result.stops = static_cast<int>(goal.stops);
-    if (result.route.size() != goal.lines)
-        throw std::logic_error("planner: a route whose lines do not add up");
-    return result;
+    return RouteTo(goal);
 }
 
 FirstRoute FirstSearch::Greedy(const Origin& origin, Weights weights)
@@ -129,11 +123,18 @@ FirstRoute FirstSearch::Greedy(const Origin& origin, Weights weights)
         stack.pop_back();
         Expand(key, static_cast<int>(f), open, goal);
     }
+    return RouteTo(goal);
+}
+
+FirstRoute FirstSearch::RouteTo(const Goal& goal) const
+{
     FirstRoute result;
     result.found = true;
     result.route = WalkBack(goal);
     result.lines = static_cast<int>(goal.lines);
     result.stops = static_cast<int>(goal.stops);
+    if (result.route.size() != goal.lines)
+        throw std::logic_error("planner: a route whose lines do not add up");
     return result;
 }
 

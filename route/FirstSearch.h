@@ -55,6 +55,8 @@ private:
     void Expand(std::uint64_t key, int f, Open& open, Goal& goal);
     bool Lands(long long x, long long y, const State& from) const;
     void Reach(const State& next, std::uint32_t lines, std::uint32_t stops, unsigned arrival, int atLeast, Open& open);
+    // The route to the goal reached, walked back from it.
+    FirstRoute RouteTo(const Goal& goal) const;
     std::vector<Acceleration> WalkBack(const Goal& goal) const;
     std::uint64_t StoppedFrom(std::uint64_t key) const;
 

@@ -29,22 +29,36 @@ constexpr std::size_t SmallMap = std::size_t{1} << 16;
 // A car state this far from any map is none the window can reach; its sums would not stay exact.
 constexpr long long FarthestFrom = 1LL << 24;
 
-// The route replayed under the whole rule from the origin: whether it keeps it and ends on a goal.
-bool KeepsTheRules(const Track& track, const Origin& origin, const std::vector<Acceleration>& route)
+struct Replayed {
+    bool keepsTheRules = false; // every line lands or stops as the rules say, and the last on a goal
+    int stops = 0;              // the "0,0" lines where the vehicle is boxed in, up to the first fault
+};
+
+// The route replayed under the whole rule from the origin. A "0,0" line is a stop where the vehicle is
+// boxed in; elsewhere it is a move that keeps the velocity.
+Replayed Replay(const Track& track, const Origin& origin, const std::vector<Acceleration>& route)
 {
     RouteDrive drive(track, {static_cast<int>(origin.x), static_cast<int>(origin.y)},
                      {static_cast<int>(origin.vx), static_cast<int>(origin.vy)});
+    Replayed replayed;
     for (const Acceleration a : route) {
         if (a == Acceleration{0, 0} && drive.BoxedIn()) {
             drive.Stop();
+            ++replayed.stops;
             continue;
         }
         const Landing landing = drive.Classify(a);
         if (landing != Landing::Free && landing != Landing::Goal)
-            return false;
+            return replayed;
         drive.Move(a);
     }
-    return !route.empty() && drive.OnGoal();
+    replayed.keepsTheRules = !route.empty() && drive.OnGoal();
+    return replayed;
+}
+
+bool KeepsTheRules(const Track& track, const Origin& origin, const std::vector<Acceleration>& route)
+{
+    return Replay(track, origin, route).keepsTheRules;
 }
 
 // The search on the side gave its memory up to the search that proves, which needs it more.
@@ -129,7 +143,8 @@ public:
         if (result.outcome == PlanOutcome::NoRoute || result.outcome == PlanOutcome::NoStart)
             result.route.clear();
         result.lines = static_cast<int>(result.route.size());
-        result.stops = CountStops(result.route);
+        // Every route given keeps the rules, so its replay counts all its stops.
+        result.stops = origin_ ? Replay(track_, *origin_, result.route).stops : 0;
         result.moves = result.lines - result.stops;
         result.settled = settled_;
         result.peakBytes = budget_.Peak();
@@ -137,25 +152,6 @@ public:
     }
 
 private:
-    // A "0,0" line is a stop where the vehicle is boxed in; elsewhere it is a move that keeps the velocity.
-    int CountStops(const std::vector<Acceleration>& route) const
-    {
-        if (route.empty() || !origin_)
-            return 0;
-        RouteDrive drive(track_, {static_cast<int>(origin_->x), static_cast<int>(origin_->y)},
-                         {static_cast<int>(origin_->vx), static_cast<int>(origin_->vy)});
-        int stops = 0;
-        for (const Acceleration a : route) {
-            if (a == Acceleration{0, 0} && drive.BoxedIn()) {
-                drive.Stop();
-                ++stops;
-            } else {
-                drive.Move(a);
-            }
-        }
-        return stops;
-    }
-
     void Decide(PlanResult& result)
     {
         origin_ = OriginOf();
