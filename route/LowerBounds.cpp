@@ -2,12 +2,42 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
 
 #include "map/MapChars.h"
 #include "route/AxisReach.h"
 #include "route/SpeedField.h"
 
 namespace route {
+namespace {
+
+// The steps an axis's bound may take, by cell of the map: a few seconds on the largest map at most.
+constexpr std::size_t MostAxisWorkPerCell = 128;
+// Up to this many cells a second thread costs more than it saves.
+constexpr std::size_t SideBySideCells = std::size_t{1} << 16;
+
+// Whether the field keeps the speeds across the axis low: over the cells a move lands on, it allows
+// at most this many velocities across on average (open ground on the largest map allows 45 across its
+// rows, and 181 along them). Only there do the corridors along the axis make a drive stop, or slow
+// down, to turn often enough for the axis's bound to pay.
+constexpr std::size_t MostVelocitiesAcross = 12;
+bool NarrowAcross(const Track& track, const SpeedField& speeds, Axis axis)
+{
+    std::size_t allowed = 0;
+    std::size_t landable = 0;
+    for (int y = 1; y <= track.Height(); ++y)
+        for (int x = 1; x <= track.Width(); ++x) {
+            const char c = track.At(x, y);
+            if (!map::IsFree(c) && !map::IsGoal(c))
+                continue;
+            const CellSpeeds& s = speeds.At(x, y);
+            allowed += 1u + (axis == Axis::X ? s.plusY + s.minusY : s.plusX + s.minusX);
+            ++landable;
+        }
+    return allowed <= MostVelocitiesAcross * landable;
+}
+
+} // namespace
 
 GoalBox GoalBoxOf(const Track& track)
 {
@@ -36,12 +66,32 @@ int MovesToGoals(const GoalBox& goals, const State& s, int atLeast)
             return static_cast<int>(t);
 }
 
-JumpBound::JumpBound(const Track& track, int maxVx, int maxVy, const Origin& origin, PlanBudget& budget)
+LowerBound::LowerBound(const Track& track, const StateSpace& space, const Origin& origin, PlanBudget& budget)
+    : LowerBound(track, SpeedField(track, space.MaxVx(), space.MaxVy(), origin, budget), origin, budget)
+{
+}
+
+LowerBound::LowerBound(const Track& track, const SpeedField& speeds, const Origin& origin, PlanBudget& budget)
+    : goals_(GoalBoxOf(track)), jumps_(track, speeds, budget)
+{
+    const std::size_t mostWork = MostAxisWorkPerCell * track.CellCount();
+    const auto alongOf = [&](Axis axis) {
+        return NarrowAcross(track, speeds, axis) ? AxisBound(track, speeds, axis, origin, mostWork, budget)
+                                                 : AxisBound();
+    };
+    // On a large map the two axes are worked out side by side, one on each core.
+    std::future<AxisBound> alongXSoon =
+        std::async(track.CellCount() > SideBySideCells ? std::launch::async : std::launch::deferred,
+                   [&] { return alongOf(Axis::X); });
+    alongY_ = alongOf(Axis::Y);
+    alongX_ = alongXSoon.get();
+}
+
+JumpBound::JumpBound(const Track& track, const SpeedField& speeds, PlanBudget& budget)
     : track_(track), budget_(budget), bytes_(track.CellCount() * sizeof(std::uint16_t))
 {
     budget_.Take(bytes_);
     jumps_.assign(track.CellCount(), Unreachable);
-    const SpeedField speeds(track, maxVx, maxVy, origin, budget);
     // By row, the next cell at or after each one; then two layers of cells, each at most the whole map.
     const std::size_t workBytes = (static_cast<std::size_t>(track.Width()) + 1) *
                                       static_cast<std::size_t>(track.Height()) * sizeof(std::uint32_t) +

@@ -1,12 +1,15 @@
 #pragma once
 // Lower bounds on the lines to a goal from a state that a drive from the origin can reach, which hold
 // under the whole rule: every line that moves lands on a free cell or a goal no faster than the speeds
-// the map allows there, and a stop moves nothing. Both bounds count moves only, so they are below the lines, and both
-// are consistent (one line on lowers them by at most one), as a best-first search needs.
+// the map allows there, and a stop moves nothing. The goals' box and the jumps count moves only, so they
+// are below the lines; the axes' bounds (AxisBound.h) count lines. All are consistent (one line on
+// lowers them by at most one), as a best-first search needs.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "route/AxisBound.h"
 #include "route/PlanBudget.h"
 #include "route/RouteRules.h"
 #include "route/SpeedField.h"
@@ -32,7 +35,7 @@ class JumpBound {
 public:
     static constexpr std::uint16_t Unreachable = 0xFFFF;
 
-    JumpBound(const Track& track, int maxVx, int maxVy, const Origin& origin, PlanBudget& budget);
+    JumpBound(const Track& track, const SpeedField& speeds, PlanBudget& budget);
     ~JumpBound();
     JumpBound(const JumpBound&) = delete;
     JumpBound& operator=(const JumpBound&) = delete;
@@ -50,25 +53,28 @@ private:
     std::vector<std::uint16_t> jumps_;
 };
 
-// Both bounds together.
+// The bounds together: the goals' box, the jumps, and each axis's velocity.
 class LowerBound {
 public:
-    LowerBound(const Track& track, const StateSpace& space, const Origin& origin, PlanBudget& budget)
-        : goals_(GoalBoxOf(track)), jumps_(track, space.MaxVx(), space.MaxVy(), origin, budget)
-    {
-    }
+    LowerBound(const Track& track, const StateSpace& space, const Origin& origin, PlanBudget& budget);
+
     // At least `atLeast` (which must itself be a lower bound); 0 when no goal can be reached.
     int At(const State& s, int atLeast = 1) const
     {
         const int jumps = jumps_.At(s.x, s.y);
-        if (jumps == JumpBound::Unreachable)
+        const int alongX = alongX_.At(s.x, s.y, s.vx);
+        const int alongY = alongY_.At(s.x, s.y, s.vy);
+        if (jumps == JumpBound::Unreachable || alongX == AxisBound::Unreachable || alongY == AxisBound::Unreachable)
             return 0;
-        return MovesToGoals(goals_, s, std::max(atLeast, jumps));
+        return MovesToGoals(goals_, s, std::max({atLeast, jumps, alongX, alongY}));
     }
 
 private:
+    LowerBound(const Track& track, const SpeedField& speeds, const Origin& origin, PlanBudget& budget);
+
     GoalBox goals_;
     JumpBound jumps_;
+    AxisBound alongX_, alongY_;
 };
 
 } // namespace route

@@ -86,6 +86,7 @@ public:
     T& back() { return items_.back(); }
     T& operator[](std::size_t i) { return items_[i]; }
     void pop_back() { items_.pop_back(); }
+    void clear() { items_.clear(); } // keeps the room, and its charge
     void Release()
     {
         std::vector<T>().swap(items_);

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "route/AxisBound.h"
 #include "route/LowerBounds.h"
 #include "route/PlanBudget.h"
 #include "route/SpeedField.h"
@@ -175,42 +178,91 @@ TEST(LowerBound, SeesTheWallsAndTheSpeed)
     EXPECT_EQ(none.At({2, 2, 0, 0}), 0);
 }
 
+using Key = std::tuple<long long, long long, long long, long long>; // x, y, vx, vy
+
 // Every state a drive from `origin` reaches when it may land twice and stop anywhere (more than the
-// rules allow), and the landings among them; checks each landing against the field.
+// rules allow), each with the moves from it that land: on a free cell, or on a goal, where it ends.
+std::map<Key, std::vector<Key>> DrivesFrom(const route::Track& track, const route::Origin& origin)
+{
+    std::map<Key, std::vector<Key>> landings;
+    std::vector<Key> open{{origin.x, origin.y, origin.vx, origin.vy}};
+    landings[open.back()];
+    while (!open.empty()) {
+        const auto [x, y, vx, vy] = open.back();
+        open.pop_back();
+        std::vector<Key>& landed = landings[{x, y, vx, vy}];
+        std::vector<Key> next{{x, y, 0, 0}};
+        for (int ax = -1; ax <= 1; ++ax) {
+            for (int ay = -1; ay <= 1; ++ay) {
+                const Key landing{x + vx + ax, y + vy + ay, vx + ax, vy + ay};
+                const char c = track.At(std::get<0>(landing), std::get<1>(landing));
+                if (!route::IsLandable(c))
+                    continue;
+                landed.push_back(landing);
+                if (c != map::Goal)
+                    next.push_back(landing);
+            }
+        }
+        for (const Key& k : next)
+            if (landings.emplace(k, std::vector<Key>{}).second)
+                open.push_back(k);
+    }
+    return landings;
+}
+
+// A map of `random` size with random walls, and whole wall rows or columns with one gap, as a serpentine
+// has; two goals.
+Rows RandomCorridorMap(std::mt19937& random)
+{
+    const int width = 10 + static_cast<int>(random() % 40);
+    const int height = 4 + static_cast<int>(random() % 14);
+    const auto walls = random() % 5; // tenths
+    Rows rows(height, std::string(width, '.'));
+    for (std::string& row : rows)
+        for (char& c : row)
+            c = random() % 10 < walls ? 'X' : '.';
+    for (int line = 0; line < 3; ++line) {
+        const bool column = random() % 2 == 0;
+        const int at = static_cast<int>(random() % (column ? width : height));
+        const int gap = static_cast<int>(random() % (column ? height : width));
+        for (int k = 0; k < (column ? height : width); ++k)
+            if (k != gap)
+                (column ? rows[k][at] : rows[at][k]) = 'X';
+    }
+    rows[random() % height][random() % width] = 'C';
+    rows[random() % height][random() % width] = 'C';
+    return rows;
+}
+
+// An origin in or just around the map, at rest or moving at up to 3.
+route::Origin RandomOrigin(std::mt19937& random, int width, int height)
+{
+    const auto within = [&](long long low, long long high) {
+        return low + static_cast<long long>(random() % static_cast<unsigned>(high - low + 1));
+    };
+    return {within(0, width + 1), within(0, height + 1), within(-3, 3), within(-3, 3)};
+}
+
+std::string Describe(const Rows& rows, const route::Origin& origin)
+{
+    return testing::PrintToString(rows) + " from " + std::to_string(origin.x) + "," + std::to_string(origin.y) +
+           " at " + std::to_string(origin.vx) + "," + std::to_string(origin.vy);
+}
+
 void ExpectFieldHoldsEveryLanding(const route::Track& track, const route::Origin& origin)
 {
     const route::StateSpace space(track.Width(), track.Height(),
                                   {static_cast<int>(origin.vx), static_cast<int>(origin.vy)});
     route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
     const route::SpeedField field(track, space.MaxVx(), space.MaxVy(), origin, budget);
-    using Key = std::tuple<long long, long long, long long, long long>;
-    std::set<Key> seen{{origin.x, origin.y, origin.vx, origin.vy}};
-    std::vector<Key> open{{origin.x, origin.y, origin.vx, origin.vy}};
-    while (!open.empty()) {
-        const auto [x, y, vx, vy] = open.back();
-        open.pop_back();
-        std::vector<Key> next{{x, y, 0, 0}};
-        for (int ax = -1; ax <= 1; ++ax) {
-            for (int ay = -1; ay <= 1; ++ay) {
-                const long long nx = x + vx + ax;
-                const long long ny = y + vy + ay;
-                const char c = track.At(nx, ny);
-                if (!route::IsLandable(c))
-                    continue;
-                const route::CellSpeeds& speeds = field.At(static_cast<int>(nx), static_cast<int>(ny));
-                const long long wx = vx + ax;
-                const long long wy = vy + ay;
-                ASSERT_LE(wx, speeds.plusX) << "at " << nx << "," << ny;
-                ASSERT_LE(-wx, speeds.minusX) << "at " << nx << "," << ny;
-                ASSERT_LE(wy, speeds.plusY) << "at " << nx << "," << ny;
-                ASSERT_LE(-wy, speeds.minusY) << "at " << nx << "," << ny;
-                if (c != map::Goal)
-                    next.push_back({nx, ny, wx, wy});
-            }
+    for (const auto& [from, landings] : DrivesFrom(track, origin)) {
+        for (const auto& [nx, ny, wx, wy] : landings) {
+            const route::CellSpeeds& speeds = field.At(static_cast<int>(nx), static_cast<int>(ny));
+            ASSERT_LE(wx, speeds.plusX) << "at " << nx << "," << ny;
+            ASSERT_LE(-wx, speeds.minusX) << "at " << nx << "," << ny;
+            ASSERT_LE(wy, speeds.plusY) << "at " << nx << "," << ny;
+            ASSERT_LE(-wy, speeds.minusY) << "at " << nx << "," << ny;
         }
-        for (const Key& k : next)
-            if (seen.insert(k).second)
-                open.push_back(k);
     }
 }
 
@@ -218,31 +270,10 @@ TEST(SpeedField, HoldsEveryLandingOfEveryDrive)
 {
     std::mt19937 random(20261225);
     for (int i = 0; i < 60; ++i) {
-        const int width = 10 + static_cast<int>(random() % 40);
-        const int height = 4 + static_cast<int>(random() % 14);
-        const auto walls = random() % 5; // tenths
-        Rows rows(height, std::string(width, '.'));
-        for (std::string& row : rows)
-            for (char& c : row)
-                c = random() % 10 < walls ? 'X' : '.';
-        // Corridors: whole wall rows or columns with one gap, as a serpentine has.
-        for (int line = 0; line < 3; ++line) {
-            const bool column = random() % 2 == 0;
-            const int at = static_cast<int>(random() % (column ? width : height));
-            const int gap = static_cast<int>(random() % (column ? height : width));
-            for (int k = 0; k < (column ? height : width); ++k)
-                if (k != gap)
-                    (column ? rows[k][at] : rows[at][k]) = 'X';
-        }
-        rows[random() % height][random() % width] = 'C';
-        rows[random() % height][random() % width] = 'C';
+        const Rows rows = RandomCorridorMap(random);
         const route::Track track(GridOfRows(rows));
-        const auto within = [&](long long low, long long high) {
-            return low + static_cast<long long>(random() % static_cast<unsigned>(high - low + 1));
-        };
-        const route::Origin origin{within(0, width + 1), within(0, height + 1), within(-3, 3), within(-3, 3)};
-        SCOPED_TRACE(testing::PrintToString(rows) + " from " + std::to_string(origin.x) + "," +
-                     std::to_string(origin.y) + " at " + std::to_string(origin.vx) + "," + std::to_string(origin.vy));
+        const route::Origin origin = RandomOrigin(random, track.Width(), track.Height());
+        SCOPED_TRACE(Describe(rows, origin));
         ExpectFieldHoldsEveryLanding(track, origin);
     }
 }
@@ -283,6 +314,101 @@ TEST(SpeedField, SeesTheCorridors)
     EXPECT_EQ(uniform.At(1, 2).minusY, space.MaxVy());
     EXPECT_EQ(uniform.At(4, 4).plusY, 0);
     EXPECT_EQ(tight.Held(), track.CellCount() * (sizeof(route::CellSpeeds) + 1));
+}
+
+// The fewest lines to a goal from each state of DrivesFrom that reaches one, a stop being a line too.
+std::map<Key, int> LinesToGoal(const std::map<Key, std::vector<Key>>& drives, const route::Track& track)
+{
+    std::map<Key, std::vector<Key>> before; // the states one line back
+    std::map<Key, int> lines;
+    std::vector<Key> layer;
+    for (const auto& [from, landings] : drives) {
+        const auto [x, y, vx, vy] = from;
+        before[{x, y, 0, 0}].push_back(from);
+        bool onGoal = false;
+        for (const Key& landing : landings) {
+            if (track.At(std::get<0>(landing), std::get<1>(landing)) == map::Goal)
+                onGoal = true;
+            else
+                before[landing].push_back(from);
+        }
+        if (onGoal) {
+            lines[from] = 1;
+            layer.push_back(from);
+        }
+    }
+    for (int at = 2; !layer.empty(); ++at) {
+        std::vector<Key> next;
+        for (const Key& k : layer)
+            for (const Key& b : before[k])
+                if (lines.emplace(b, at).second)
+                    next.push_back(b);
+        layer.swap(next);
+    }
+    return lines;
+}
+
+TEST(AxisBound, HoldsForEveryStateOfEveryDrive)
+{
+    std::mt19937 random(20261226);
+    for (int i = 0; i < 60; ++i) {
+        const Rows rows = RandomCorridorMap(random);
+        const route::Track track(GridOfRows(rows));
+        const route::Origin origin = RandomOrigin(random, track.Width(), track.Height());
+        SCOPED_TRACE(Describe(rows, origin));
+        const route::StateSpace space(track.Width(), track.Height(),
+                                      {static_cast<int>(origin.vx), static_cast<int>(origin.vy)});
+        route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
+        const route::SpeedField field(track, space.MaxVx(), space.MaxVy(), origin, budget);
+        const route::AxisBound alongX(track, field, route::Axis::X, origin, SIZE_MAX, budget);
+        const route::AxisBound alongY(track, field, route::Axis::Y, origin, SIZE_MAX, budget);
+        ASSERT_TRUE(alongX.Known() && alongY.Known());
+        const auto drives = DrivesFrom(track, origin);
+        const std::map<Key, int> lines = LinesToGoal(drives, track);
+        for (const auto& entry : drives) {
+            const auto [x, y, vx, vy] = entry.first;
+            const auto found = lines.find(entry.first);
+            for (const int bound : {int{alongX.At(x, y, vx)}, int{alongY.At(x, y, vy)}}) {
+                if (found == lines.end())
+                    continue; // no goal from there: any bound holds
+                ASSERT_NE(bound, route::AxisBound::Unreachable) << x << "," << y << " at " << vx << "," << vy;
+                ASSERT_LE(bound, found->second) << x << "," << y << " at " << vx << "," << vy;
+            }
+        }
+    }
+}
+
+TEST(AxisBound, CountsTheStopBeforeATurn)
+{
+    // A corridor along the top row that turns down at its end: a drive at 3 to the right at column 7 can
+    // only be stopped by the predictor and go on from rest, a line more than from rest there.
+    const Rows rows{
+        "S.......X",
+        "XXXXXXX.X",
+        "XXXXXXX.X",
+        "C.......X",
+    };
+    const route::Track track(GridOfRows(rows));
+    const route::Origin origin{1, 4, 0, 0};
+    const route::StateSpace space(track.Width(), track.Height(), {0, 0});
+    route::PlanBudget budget(std::size_t{1} << 20, std::chrono::seconds(10), nullptr);
+    const route::SpeedField field(track, space.MaxVx(), space.MaxVy(), origin, budget);
+    const route::AxisBound alongX(track, field, route::Axis::X, origin, SIZE_MAX, budget);
+    ASSERT_TRUE(alongX.Known());
+    const std::map<Key, int> lines = LinesToGoal(DrivesFrom(track, origin), track);
+    ASSERT_EQ(lines.count({7, 4, 3, 0}), 1u);
+    EXPECT_EQ(alongX.At(7, 4, 3), alongX.At(7, 4, 0) + 1);
+    EXPECT_EQ(alongX.At(7, 4, 3), lines.at({7, 4, 3, 0}));
+    // Outside the field, nothing is known.
+    EXPECT_EQ(alongX.At(7, 4, 40), route::AxisBound::Unknown);
+    EXPECT_EQ(alongX.At(0, 4, 0), route::AxisBound::Unknown);
+
+    // With a budget too small for it, no bound, and nothing held.
+    route::PlanBudget tight(64, std::chrono::seconds(10), nullptr);
+    const route::AxisBound none(track, field, route::Axis::X, origin, SIZE_MAX, tight);
+    EXPECT_FALSE(none.Known());
+    EXPECT_EQ(none.At(7, 4, 3), route::AxisBound::Unknown);
+    EXPECT_EQ(tight.Held(), 0u);
 }
 
 } // namespace
