@@ -121,7 +121,8 @@ void AxisBound::Spread(const Track& track, const SpeedField& speeds, const Origi
     // The layer being spread from, and the next one; charged as they grow.
     BudgetVector<Reached> layers[2] = {BudgetVector<Reached>(*budget_), BudgetVector<Reached>(*budget_)};
     std::uint16_t layer = 0;
-    const auto reach = [&](std::uint32_t cell, int v, BudgetVector<Reached>& into) __attribute__((always_inline)) {
+    const auto reach = [&](std::uint32_t cell, int v, BudgetVector<Reached>& into) __attribute__((always_inline))
+    {
         std::uint16_t& lines = lines_[static_cast<std::size_t>(static_cast<long long>(cells_[cell].zero) + v)];
         if (lines != Unreachable)
             return;

@@ -22,15 +22,15 @@ enum class Axis { X, Y };
 
 class AxisBound {
 public:
-    static constexpr std::uint16_t Unknown = 0;        // nothing known: the state lies outside the field
+    static constexpr std::uint16_t Unknown = 0;          // nothing known: the state lies outside the field
     static constexpr std::uint16_t Unreachable = 0xFFFF; // no goal can be reached from the state
 
     // No bound: every state Unknown.
     AxisBound() = default;
     // The bound, or none when working it out would take more than `mostWork` steps (one for each state,
     // and one for each word of bits that keeps which moves were looked at) or it does not fit the budget.
-    AxisBound(const Track& track, const SpeedField& speeds, Axis axis, const Origin& origin,
-              std::size_t mostWork, PlanBudget& budget);
+    AxisBound(const Track& track, const SpeedField& speeds, Axis axis, const Origin& origin, std::size_t mostWork,
+              PlanBudget& budget);
     ~AxisBound();
     AxisBound(AxisBound&& other) noexcept;
     AxisBound& operator=(AxisBound&& other) noexcept;

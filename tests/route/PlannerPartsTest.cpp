@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -266,16 +267,24 @@ void ExpectFieldHoldsEveryLanding(const route::Track& track, const route::Origin
     }
 }
 
-TEST(SpeedField, HoldsEveryLandingOfEveryDrive)
+// `check` on 60 random corridor maps, each with a random origin.
+void ForRandomDrives(unsigned seed, const std::function<void(const route::Track&, const route::Origin&)>& check)
 {
-    std::mt19937 random(20261225);
+    std::mt19937 random(seed);
     for (int i = 0; i < 60; ++i) {
         const Rows rows = RandomCorridorMap(random);
         const route::Track track(GridOfRows(rows));
         const route::Origin origin = RandomOrigin(random, track.Width(), track.Height());
         SCOPED_TRACE(Describe(rows, origin));
-        ExpectFieldHoldsEveryLanding(track, origin);
+        check(track, origin);
+        if (testing::Test::HasFatalFailure())
+            return;
     }
+}
+
+TEST(SpeedField, HoldsEveryLandingOfEveryDrive)
+{
+    ForRandomDrives(20261225, ExpectFieldHoldsEveryLanding);
 }
 
 TEST(SpeedField, SeesTheCorridors)
@@ -350,12 +359,7 @@ std::map<Key, int> LinesToGoal(const std::map<Key, std::vector<Key>>& drives, co
 
 TEST(AxisBound, HoldsForEveryStateOfEveryDrive)
 {
-    std::mt19937 random(20261226);
-    for (int i = 0; i < 60; ++i) {
-        const Rows rows = RandomCorridorMap(random);
-        const route::Track track(GridOfRows(rows));
-        const route::Origin origin = RandomOrigin(random, track.Width(), track.Height());
-        SCOPED_TRACE(Describe(rows, origin));
+    ForRandomDrives(20261226, [](const route::Track& track, const route::Origin& origin) {
         const route::StateSpace space(track.Width(), track.Height(),
                                       {static_cast<int>(origin.vx), static_cast<int>(origin.vy)});
         route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
@@ -366,16 +370,16 @@ TEST(AxisBound, HoldsForEveryStateOfEveryDrive)
         const auto drives = DrivesFrom(track, origin);
         const std::map<Key, int> lines = LinesToGoal(drives, track);
         for (const auto& entry : drives) {
-            const auto [x, y, vx, vy] = entry.first;
             const auto found = lines.find(entry.first);
+            if (found == lines.end())
+                continue; // no goal from there: any bound holds
+            const auto [x, y, vx, vy] = entry.first;
             for (const int bound : {int{alongX.At(x, y, vx)}, int{alongY.At(x, y, vy)}}) {
-                if (found == lines.end())
-                    continue; // no goal from there: any bound holds
                 ASSERT_NE(bound, route::AxisBound::Unreachable) << x << "," << y << " at " << vx << "," << vy;
                 ASSERT_LE(bound, found->second) << x << "," << y << " at " << vx << "," << vy;
             }
         }
-    }
+    });
 }
 
 TEST(AxisBound, CountsTheStopBeforeATurn)
