@@ -11,6 +11,9 @@
 namespace route {
 namespace {
 
+// The states the bound that knows the whole velocity may number, by cell of the map: about two seconds
+// and 200 MiB on the largest map at most.
+constexpr std::size_t MostVelocityStatesPerCell = 96;
 // The steps an axis's bound may take, by cell of the map: a few seconds on the largest map at most.
 constexpr std::size_t MostAxisWorkPerCell = 128;
 // Up to this many cells a second thread costs more than it saves.
@@ -74,16 +77,21 @@ LowerBound::LowerBound(const Track& track, const StateSpace& space, const Origin
 LowerBound::LowerBound(const Track& track, const SpeedField& speeds, const Origin& origin, PlanBudget& budget)
     : goals_(GoalBoxOf(track)), jumps_(track, speeds, budget)
 {
+    const bool narrowAcrossX = NarrowAcross(track, speeds, Axis::X);
+    const bool narrowAcrossY = NarrowAcross(track, speeds, Axis::Y);
+    if (narrowAcrossX || narrowAcrossY)
+        velocity_ = VelocityBound(track, speeds, origin, MostVelocityStatesPerCell * track.CellCount(), budget);
+    if (velocity_.Known())
+        return; // it knows all that the axes' bounds know
     const std::size_t mostWork = MostAxisWorkPerCell * track.CellCount();
-    const auto alongOf = [&](Axis axis) {
-        return NarrowAcross(track, speeds, axis) ? AxisBound(track, speeds, axis, origin, mostWork, budget)
-                                                 : AxisBound();
+    const auto alongOf = [&](Axis axis, bool narrow) {
+        return narrow ? AxisBound(track, speeds, axis, origin, mostWork, budget) : AxisBound();
     };
     // On a large map the two axes are worked out side by side, one on each core.
     std::future<AxisBound> alongXSoon =
         std::async(track.CellCount() > SideBySideCells ? std::launch::async : std::launch::deferred,
-                   [&] { return alongOf(Axis::X); });
-    alongY_ = alongOf(Axis::Y);
+                   [&] { return alongOf(Axis::X, narrowAcrossX); });
+    alongY_ = alongOf(Axis::Y, narrowAcrossY);
     alongX_ = alongXSoon.get();
 }
 

@@ -2,8 +2,8 @@
 // Lower bounds on the lines to a goal from a state that a drive from the origin can reach, which hold
 // under the whole rule: every line that moves lands on a free cell or a goal no faster than the speeds
 // the map allows there, and a stop moves nothing. The goals' box and the jumps count moves only, so they
-// are below the lines; the axes' bounds (AxisBound.h) count lines. All are consistent (one line on
-// lowers them by at most one), as a best-first search needs.
+// are below the lines; the bounds that know the velocity (VelocityBound.h, AxisBound.h) count lines. All
+// are consistent (one line on lowers them by at most one), as a best-first search needs.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "route/RouteRules.h"
 #include "route/SpeedField.h"
 #include "route/StateTable.h"
+#include "route/VelocityBound.h"
 
 namespace route {
 
@@ -53,7 +54,7 @@ private:
     std::vector<std::uint16_t> jumps_;
 };
 
-// The bounds together: the goals' box, the jumps, and each axis's velocity.
+// The bounds together: the goals' box, the jumps, and the velocity (or each axis's).
 class LowerBound {
 public:
     LowerBound(const Track& track, const StateSpace& space, const Origin& origin, PlanBudget& budget);
@@ -62,11 +63,13 @@ public:
     int At(const State& s, int atLeast = 1) const
     {
         const int jumps = jumps_.At(s.x, s.y);
+        const int velocity = velocity_.At(s.x, s.y, s.vx, s.vy);
         const int alongX = alongX_.At(s.x, s.y, s.vx);
         const int alongY = alongY_.At(s.x, s.y, s.vy);
-        if (jumps == JumpBound::Unreachable || alongX == AxisBound::Unreachable || alongY == AxisBound::Unreachable)
+        if (jumps == JumpBound::Unreachable || velocity == VelocityBound::Unreachable ||
+            alongX == AxisBound::Unreachable || alongY == AxisBound::Unreachable)
             return 0;
-        return MovesToGoals(goals_, s, std::max({atLeast, jumps, alongX, alongY}));
+        return MovesToGoals(goals_, s, std::max({atLeast, jumps, velocity, alongX, alongY}));
     }
 
 private:
@@ -74,6 +77,7 @@ private:
 
     GoalBox goals_;
     JumpBound jumps_;
+    VelocityBound velocity_; // where it fits; else the axes' bounds, where they do
     AxisBound alongX_, alongY_;
 };
 

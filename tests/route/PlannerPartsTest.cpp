@@ -20,6 +20,7 @@
 #include "route/SpeedField.h"
 #include "route/StateTable.h"
 #include "route/StopTest.h"
+#include "route/VelocityBound.h"
 
 namespace {
 
@@ -380,6 +381,59 @@ TEST(AxisBound, HoldsForEveryStateOfEveryDrive)
             }
         }
     });
+}
+
+TEST(VelocityBound, IsTheFewestLinesOfEveryDriveThatMayLandTwiceAndStopAnywhere)
+{
+    // The relaxed drive is the one DrivesFrom explores, within the speed field, which holds every landing
+    // of it: so from every state that lies within the field the bound is exactly its fewest lines.
+    ForRandomDrives(20261227, [](const route::Track& track, const route::Origin& origin) {
+        const route::StateSpace space(track.Width(), track.Height(),
+                                      {static_cast<int>(origin.vx), static_cast<int>(origin.vy)});
+        route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
+        const route::SpeedField field(track, space.MaxVx(), space.MaxVy(), origin, budget);
+        const route::VelocityBound velocity(track, field, origin, SIZE_MAX, budget);
+        ASSERT_TRUE(velocity.Known());
+        const auto drives = DrivesFrom(track, origin);
+        const std::map<Key, int> lines = LinesToGoal(drives, track);
+        for (const auto& entry : drives) {
+            const auto [x, y, vx, vy] = entry.first;
+            const auto found = lines.find(entry.first);
+            const int expected = found == lines.end() ? route::VelocityBound::Unreachable : found->second;
+            const int bound = velocity.At(x, y, vx, vy);
+            // Where only the origin stands (beyond the map, faster than the field, on a goal, which it has
+            // not reached by a move) the bound need not be exact.
+            if (x == origin.x && y == origin.y) {
+                ASSERT_LE(bound, expected) << "at " << vx << "," << vy;
+                continue;
+            }
+            ASSERT_EQ(bound, expected) << x << "," << y << " at " << vx << "," << vy;
+        }
+    });
+}
+
+TEST(VelocityBound, NoneWhereItDoesNotFit)
+{
+    const route::Track track(GridOfRows({"S.......C"}));
+    const route::Origin origin{1, 1, 0, 0};
+    const route::StateSpace space(track.Width(), track.Height(), {0, 0});
+    route::PlanBudget budget(std::size_t{1} << 20, std::chrono::seconds(10), nullptr);
+    const route::SpeedField field(track, space.MaxVx(), space.MaxVy(), origin, budget);
+    const std::size_t held = budget.Held();
+    const route::VelocityBound tooMany(track, field, origin, 4, budget);
+    EXPECT_FALSE(tooMany.Known());
+    EXPECT_EQ(tooMany.At(2, 1, 1, 0), route::VelocityBound::Unknown);
+    route::PlanBudget tight(64, std::chrono::seconds(10), nullptr);
+    const route::VelocityBound noRoom(track, field, origin, SIZE_MAX, tight);
+    EXPECT_FALSE(noRoom.Known());
+    EXPECT_EQ(tight.Held(), 0u);
+    {
+        const route::VelocityBound fits(track, field, origin, SIZE_MAX, budget);
+        ASSERT_TRUE(fits.Known());
+        EXPECT_EQ(fits.At(1, 1, 0, 0), 4); // 1 + 2 + 3 + 1: up to 3, and the last move at 1 or more
+        EXPECT_EQ(fits.At(9, 1, 0, 0), 0);
+    }
+    EXPECT_EQ(budget.Held(), held);
 }
 
 TEST(AxisBound, CountsTheStopBeforeATurn)
