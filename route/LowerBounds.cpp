@@ -11,9 +11,9 @@
 namespace route {
 namespace {
 
-// The states the bound that knows the whole velocity may number, by cell of the map: about two seconds
-// and 200 MiB on the largest map at most.
-constexpr std::size_t MostVelocityStatesPerCell = 96;
+// The states the bound that knows the whole velocity may number, by cell of the map: on the largest map
+// at most 480 MiB, and about 6 s on one core.
+constexpr std::size_t MostVelocityStatesPerCell = 240;
 // The steps an axis's bound may take, by cell of the map: a few seconds on the largest map at most.
 constexpr std::size_t MostAxisWorkPerCell = 128;
 // Up to this many cells a second thread costs more than it saves.
