@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "route/LayeredSpread.h"
 #include "route/PlanBudget.h"
 #include "route/RouteRules.h"
 #include "route/SpeedField.h"
@@ -22,8 +23,8 @@ enum class Axis { X, Y };
 
 class AxisBound {
 public:
-    static constexpr std::uint16_t Unknown = 0;          // nothing known: the state lies outside the field
-    static constexpr std::uint16_t Unreachable = 0xFFFF; // no goal can be reached from the state
+    static constexpr std::uint16_t Unknown = 0;                  // nothing known: the state lies outside the field
+    static constexpr std::uint16_t Unreachable = LayerUnreached; // no goal can be reached from the state
 
     // No bound: every state Unknown.
     AxisBound() = default;
@@ -31,9 +32,8 @@ public:
     // and one for each word of bits that keeps which moves were looked at) or it does not fit the budget.
     AxisBound(const Track& track, const SpeedField& speeds, Axis axis, const Origin& origin, std::size_t mostWork,
               PlanBudget& budget);
-    ~AxisBound();
-    AxisBound(AxisBound&& other) noexcept;
-    AxisBound& operator=(AxisBound&& other) noexcept;
+    AxisBound(AxisBound&&) noexcept = default;
+    AxisBound& operator=(AxisBound&&) noexcept = default;
     AxisBound(const AxisBound&) = delete;
     AxisBound& operator=(const AxisBound&) = delete;
 
@@ -61,10 +61,9 @@ private:
     };
 
     struct SetOut;
-    void Spread(const Track& track, const SpeedField& speeds, const Origin& origin, SetOut& setOut);
+    void Spread(const Track& track, const SpeedField& speeds, const Origin& origin, SetOut& setOut, PlanBudget& budget);
 
-    PlanBudget* budget_ = nullptr;
-    std::size_t bytes_ = 0;
+    BudgetCharge charge_;
     Axis axis_ = Axis::X;
     // Cells are numbered line by line across the axis, so that the cells a landing may be reached from,
     // which lie across the axis from one another, lie side by side in memory.

@@ -56,6 +56,49 @@ private:
     const std::atomic<bool>* cancel_;
 };
 
+// Bytes taken from a budget, given back when the charge goes; it moves with what holds it.
+class BudgetCharge {
+public:
+    BudgetCharge() = default;
+    // Takes nothing: `bytes` must have been taken already.
+    BudgetCharge(PlanBudget& budget, std::size_t bytes) : budget_(&budget), bytes_(bytes) {}
+    BudgetCharge(BudgetCharge&& other) noexcept
+        : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0))
+    {
+    }
+    BudgetCharge& operator=(BudgetCharge&& other) noexcept
+    {
+        if (this != &other) {
+            GiveAll();
+            budget_ = std::exchange(other.budget_, nullptr);
+            bytes_ = std::exchange(other.bytes_, 0);
+        }
+        return *this;
+    }
+    ~BudgetCharge() { GiveAll(); }
+    BudgetCharge(const BudgetCharge&) = delete;
+    BudgetCharge& operator=(const BudgetCharge&) = delete;
+
+    // Gives `bytes` of the charge back now.
+    void Give(std::size_t bytes)
+    {
+        budget_->Give(bytes);
+        bytes_ -= bytes;
+    }
+
+private:
+    void GiveAll()
+    {
+        if (budget_)
+            budget_->Give(bytes_);
+        budget_ = nullptr;
+        bytes_ = 0;
+    }
+
+    PlanBudget* budget_ = nullptr;
+    std::size_t bytes_ = 0;
+};
+
 // A vector whose growth is charged to the budget before it happens, the old buffer included.
 template <class T>
 class BudgetVector {

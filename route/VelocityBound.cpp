@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "map/MapChars.h"
+#include "route/LayeredSpread.h"
 
 namespace route {
 namespace {
@@ -30,8 +31,7 @@ VelocityBound::VelocityBound(const Track& track, const SpeedField& speeds, const
     const std::size_t bytes = track.CellCount() * sizeof(Cell) + states * sizeof(std::uint16_t) + spreading;
     if (states > mostStates || states > UINT32_MAX || !budget.TryTake(bytes))
         return;
-    budget_ = &budget;
-    bytes_ = bytes;
+    charge_ = BudgetCharge(budget, bytes);
     width_ = track.Width();
     height_ = track.Height();
     cells_.resize(track.CellCount());
@@ -44,12 +44,11 @@ VelocityBound::VelocityBound(const Track& track, const SpeedField& speeds, const
             next += (1u + s.plusX + s.minusX) * (1u + s.plusY + s.minusY);
         }
     lines_.assign(states, Unreachable);
-    Spread(track, origin);
-    budget_->Give(spreading);
-    bytes_ -= spreading;
+    Spread(track, origin, budget);
+    charge_.Give(spreading);
 }
 
-void VelocityBound::Spread(const Track& track, const Origin& origin)
+void VelocityBound::Spread(const Track& track, const Origin& origin, PlanBudget& budget)
 {
     std::vector<std::uint8_t> kinds(cells_.size());
     for (int y = 1; y <= height_; ++y)
@@ -64,21 +63,12 @@ void VelocityBound::Spread(const Track& track, const Origin& origin)
         std::uint32_t cell;
         std::int16_t vx, vy;
     };
-    // The layer being spread from, and the next one; charged as they grow.
-    BudgetVector<Reached> layers[2] = {BudgetVector<Reached>(*budget_), BudgetVector<Reached>(*budget_)};
-    std::uint16_t layer = 0;
-    const auto reach = [&](std::uint32_t cell, int vx, int vy, BudgetVector<Reached>& into) {
-        std::uint16_t& lines = lines_[cells_[cell].Index(vx, vy)];
-        if (lines != Unreachable)
-            return;
-        lines = layer;
-        into.push_back({cell, static_cast<std::int16_t>(vx), static_cast<std::int16_t>(vy)});
-    };
-    const auto every = [&](std::uint32_t cell, BudgetVector<Reached>& into) {
+    const auto numberOf = [&](std::uint32_t cell, int vx, int vy) { return cells_[cell].Index(vx, vy); };
+    const auto every = [&](std::uint32_t cell, const auto& reach) {
         const Cell& at = cells_[cell];
         for (int vx = -at.minusX; vx <= at.plusX; ++vx)
             for (int vy = -at.minusY; vy <= at.plusY; ++vy)
-                reach(cell, vx, vy, into);
+                reach(numberOf(cell, vx, vy), {cell, static_cast<std::int16_t>(vx), static_cast<std::int16_t>(vy)});
     };
     // The cell a move that lands there sets out from: back by the landing's velocity; -1 off the map.
     const auto setOutFrom = [&](const Reached& landed) -> long long {
@@ -88,91 +78,46 @@ void VelocityBound::Spread(const Track& track, const Origin& origin)
             return -1;
         return static_cast<long long>(track.CellIndex(x, y));
     };
-    // What the landings further on in the layer are going to read, asked for ahead of them, so that the
-    // look-ups of several landings wait for memory together: first the cells, then their states.
-    constexpr std::size_t Ahead = 8;
-    const auto prefetchCells = [&](const Reached& landed) {
-        __builtin_prefetch(&kinds[landed.cell]);
-        if (const long long from = setOutFrom(landed); from >= 0)
-            __builtin_prefetch(&cells_[static_cast<std::size_t>(from)]);
+    const auto seed = [&](const auto& reach) {
+        for (int y = 1; y <= height_; ++y)
+            for (int x = 1; x <= width_; ++x)
+                if (track.At(x, y) == map::Goal)
+                    every(static_cast<std::uint32_t>(track.CellIndex(x, y)), reach);
     };
-    const auto prefetchStates = [&](const Reached& landed) {
-        if (const long long from = setOutFrom(landed); from >= 0) {
+    const auto spread = [&](const Reached landed, const auto& reach) {
+        // A stop here leaves the drive at rest here, whatever it was going at.
+        if (landed.vx == 0 && landed.vy == 0 && (kinds[landed.cell] & Stands) != 0)
+            every(landed.cell, reach);
+        if ((kinds[landed.cell] & Landable) == 0)
+            return;
+        // A move that lands here sets out from back by the landing's velocity, at a velocity one step
+        // from it on each axis. Where no drive stands (a wall, say) a state is reached too, but never
+        // spread from.
+        const long long setOut = setOutFrom(landed);
+        if (setOut < 0)
+            return;
+        const auto from = static_cast<std::uint32_t>(setOut);
+        const Cell& cell = cells_[from];
+        for (int vx = std::max(landed.vx - 1, -static_cast<int>(cell.minusX));
+             vx <= std::min(landed.vx + 1, static_cast<int>(cell.plusX)); ++vx)
+            for (int vy = std::max(landed.vy - 1, -static_cast<int>(cell.minusY));
+                 vy <= std::min(landed.vy + 1, static_cast<int>(cell.plusY)); ++vy)
+                reach(numberOf(from, vx, vy), {from, static_cast<std::int16_t>(vx), static_cast<std::int16_t>(vy)});
+    };
+    const auto prefetch = [&](const Reached& landed, bool first) {
+        const long long from = setOutFrom(landed);
+        if (first) {
+            __builtin_prefetch(&kinds[landed.cell]);
+            if (from >= 0)
+                __builtin_prefetch(&cells_[static_cast<std::size_t>(from)]);
+        } else if (from >= 0) {
             const Cell& cell = cells_[static_cast<std::size_t>(from)];
             const int vx = std::clamp<int>(landed.vx, -cell.minusX, cell.plusX);
             const int vy = std::clamp<int>(landed.vy, -cell.minusY, cell.plusY);
             __builtin_prefetch(lines_.data() + cell.Index(vx, vy));
         }
     };
-
-    for (int y = 1; y <= height_; ++y)
-        for (int x = 1; x <= width_; ++x)
-            if (track.At(x, y) == map::Goal)
-                every(static_cast<std::uint32_t>(track.CellIndex(x, y)), layers[0]);
-    while (!layers[layer % 2].empty()) {
-        if (layer == Unreachable - 1) {
-            // Out of layers: what is not reached yet is at least that far, not unreachable.
-            std::replace(lines_.begin(), lines_.end(), Unreachable, layer);
-            return;
-        }
-        BudgetVector<Reached>& frontier = layers[layer % 2];
-        ++layer;
-        BudgetVector<Reached>& grown = layers[layer % 2];
-        grown.clear();
-        for (std::size_t i = 0; i < frontier.size(); ++i) {
-            if (i + 2 * Ahead < frontier.size())
-                prefetchCells(frontier[i + 2 * Ahead]);
-            if (i + Ahead < frontier.size())
-                prefetchStates(frontier[i + Ahead]);
-            const Reached landed = frontier[i];
-            // A stop here leaves the drive at rest here, whatever it was going at.
-            if (landed.vx == 0 && landed.vy == 0 && (kinds[landed.cell] & Stands) != 0)
-                every(landed.cell, grown);
-            if ((kinds[landed.cell] & Landable) == 0)
-                continue;
-            // A move that lands here sets out from back by the landing's velocity, at a velocity one step
-            // from it on each axis. Where no drive stands (a wall, say) a state is reached too, but never
-            // spread from.
-            const long long setOut = setOutFrom(landed);
-            if (setOut < 0)
-                continue;
-            const auto from = static_cast<std::uint32_t>(setOut);
-            const Cell& cell = cells_[from];
-            for (int vx = std::max(landed.vx - 1, -static_cast<int>(cell.minusX));
-                 vx <= std::min(landed.vx + 1, static_cast<int>(cell.plusX)); ++vx)
-                for (int vy = std::max(landed.vy - 1, -static_cast<int>(cell.minusY));
-                     vy <= std::min(landed.vy + 1, static_cast<int>(cell.plusY)); ++vy)
-                    reach(from, vx, vy, grown);
-            budget_->Tick();
-        }
-    }
-}
-
-VelocityBound::~VelocityBound()
-{
-    if (budget_)
-        budget_->Give(bytes_);
-}
-
-VelocityBound::VelocityBound(VelocityBound&& other) noexcept
-    : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0)), width_(other.width_),
-      height_(other.height_), cells_(std::move(other.cells_)), lines_(std::move(other.lines_))
-{
-}
-
-VelocityBound& VelocityBound::operator=(VelocityBound&& other) noexcept
-{
-    if (this != &other) {
-        if (budget_)
-            budget_->Give(bytes_);
-        budget_ = std::exchange(other.budget_, nullptr);
-        bytes_ = std::exchange(other.bytes_, 0);
-        width_ = other.width_;
-        height_ = other.height_;
-        cells_ = std::move(other.cells_);
-        lines_ = std::move(other.lines_);
-    }
-    return *this;
+    SpreadInLayers<Reached>(lines_, budget, seed, spread, prefetch);
 }
 
 } // namespace route

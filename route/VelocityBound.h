@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "route/LayeredSpread.h"
 #include "route/PlanBudget.h"
 #include "route/RouteRules.h"
 #include "route/SpeedField.h"
@@ -19,17 +20,16 @@ namespace route {
 
 class VelocityBound {
 public:
-    static constexpr std::uint16_t Unknown = 0;          // nothing known: the state lies outside the field
-    static constexpr std::uint16_t Unreachable = 0xFFFF; // no goal can be reached from the state
+    static constexpr std::uint16_t Unknown = 0;                  // nothing known: the state lies outside the field
+    static constexpr std::uint16_t Unreachable = LayerUnreached; // no goal can be reached from the state
 
     // No bound: every state Unknown.
     VelocityBound() = default;
     // The bound, or none when it would number more than `mostStates` states or does not fit the budget.
     VelocityBound(const Track& track, const SpeedField& speeds, const Origin& origin, std::size_t mostStates,
                   PlanBudget& budget);
-    ~VelocityBound();
-    VelocityBound(VelocityBound&& other) noexcept;
-    VelocityBound& operator=(VelocityBound&& other) noexcept;
+    VelocityBound(VelocityBound&&) noexcept = default;
+    VelocityBound& operator=(VelocityBound&&) noexcept = default;
     VelocityBound(const VelocityBound&) = delete;
     VelocityBound& operator=(const VelocityBound&) = delete;
 
@@ -60,10 +60,9 @@ private:
         }
     };
 
-    void Spread(const Track& track, const Origin& origin);
+    void Spread(const Track& track, const Origin& origin, PlanBudget& budget);
 
-    PlanBudget* budget_ = nullptr;
-    std::size_t bytes_ = 0;
+    BudgetCharge charge_;
     int width_ = 0, height_ = 0;
     std::vector<Cell> cells_;          // by Track::CellIndex
     std::vector<std::uint16_t> lines_; // by state

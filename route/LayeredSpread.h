@@ -1,0 +1,59 @@
+#pragma once
+// Breadth first from the goals over numbered states, one layer of lines at a time, for the bounds
+// that number every state of a relaxed drive (AxisBound, VelocityBound).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "route/PlanBudget.h"
+
+namespace route {
+
+inline constexpr std::uint16_t LayerUnreached = 0xFFFF;
+
+// `lines`: by state number, all LayerUnreached, and on return each state's fewest lines to a goal.
+// `seed(reach)` reaches the states at a goal; `spread(landed, reach)` reaches the states one line
+// before `landed`. `reach(number, state)` gives a state its layer, and spreads from it next, if it has
+// none yet. `prefetch(state, first)` asks for the memory that spreading from `state` reads, a while
+// before it: the state's own numbers when `first`, then those of the states it reaches.
+template <class Reached, class Seed, class Spread, class Prefetch>
+void SpreadInLayers(std::vector<std::uint16_t>& lines, PlanBudget& budget, Seed seed, Spread spread, Prefetch prefetch)
+{
+    // The layer being spread from, and the next one; charged as they grow.
+    BudgetVector<Reached> layers[2] = {BudgetVector<Reached>(budget), BudgetVector<Reached>(budget)};
+    std::uint16_t layer = 0;
+    const auto reachInto = [&](BudgetVector<Reached>& into) {
+        return [&lines, &layer, &into](std::size_t number, const Reached& state) {
+            if (lines[number] != LayerUnreached)
+                return;
+            lines[number] = layer;
+            into.push_back(state);
+        };
+    };
+    seed(reachInto(layers[0]));
+    // So that the look-ups of several states wait for memory together.
+    constexpr std::size_t Ahead = 8;
+    while (!layers[layer % 2].empty()) {
+        if (layer == LayerUnreached - 1) {
+            // Out of layers: what is not reached yet is at least that far, not unreachable.
+            std::replace(lines.begin(), lines.end(), LayerUnreached, layer);
+            return;
+        }
+        BudgetVector<Reached>& frontier = layers[layer % 2];
+        ++layer;
+        BudgetVector<Reached>& grown = layers[layer % 2];
+        grown.clear();
+        const auto reach = reachInto(grown);
+        for (std::size_t i = 0; i < frontier.size(); ++i) {
+            if (i + 2 * Ahead < frontier.size())
+                prefetch(frontier[i + 2 * Ahead], true);
+            if (i + Ahead < frontier.size())
+                prefetch(frontier[i + Ahead], false);
+            spread(frontier[i], reach);
+            budget.Tick();
+        }
+    }
+}
+
+} // namespace route
