@@ -12,8 +12,9 @@ namespace route {
 namespace {
 
 // The states the bound that knows the whole velocity may number, by cell of the map: on the largest map
-// at most 480 MiB, and about 6 s on one core.
-constexpr std::size_t MostVelocityStatesPerCell = 240;
+// at most 200 MiB, and 2-4 s on one core. Beyond, it would leave the search too little of its time, and
+// a budget that ends it ends the plan with neither a route nor more than the goals' box proven.
+constexpr std::size_t MostVelocityStatesPerCell = 96;
 // The steps an axis's bound may take, by cell of the map: a few seconds on the largest map at most.
 constexpr std::size_t MostAxisWorkPerCell = 128;
 // Up to this many cells a second thread costs more than it saves.
