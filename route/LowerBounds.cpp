@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <future>
 
 #include "map/MapChars.h"
 #include "route/AxisReach.h"
@@ -17,8 +16,6 @@ namespace {
 constexpr std::size_t MostVelocityStatesPerCell = 96;
 // The steps an axis's bound may take, by cell of the map: a few seconds on the largest map at most.
 constexpr std::size_t MostAxisWorkPerCell = 128;
-// Up to this many cells a second thread costs more than it saves.
-constexpr std::size_t SideBySideCells = std::size_t{1} << 16;
 
 // Whether the field keeps the speeds across the axis low: over the cells a move lands on, it allows
 // at most this many velocities across on average (open ground on the largest map allows 45 across its
@@ -70,14 +67,18 @@ int MovesToGoals(const GoalBox& goals, const State& s, int atLeast)
             return static_cast<int>(t);
 }
 
-LowerBound::LowerBound(const Track& track, const StateSpace& space, const Origin& origin, PlanBudget& budget)
-    : LowerBound(track, SpeedField(track, space.MaxVx(), space.MaxVy(), origin, budget), origin, budget)
+LowerBound::LowerBound(const Track& track, const StateSpace& space, const Origin& origin, PlanBudget& budget,
+                       Detail detail)
+    : LowerBound(track, SpeedField(track, space.MaxVx(), space.MaxVy(), origin, budget), origin, budget, detail)
 {
 }
 
-LowerBound::LowerBound(const Track& track, const SpeedField& speeds, const Origin& origin, PlanBudget& budget)
+LowerBound::LowerBound(const Track& track, const SpeedField& speeds, const Origin& origin, PlanBudget& budget,
+                       Detail detail)
     : goals_(GoalBoxOf(track)), jumps_(track, speeds, budget)
 {
+    if (detail == Detail::Cells)
+        return;
     const bool narrowAcrossX = NarrowAcross(track, speeds, Axis::X);
     const bool narrowAcrossY = NarrowAcross(track, speeds, Axis::Y);
     if (narrowAcrossX || narrowAcrossY)
@@ -88,12 +89,9 @@ LowerBound::LowerBound(const Track& track, const SpeedField& speeds, const Origi
     const auto alongOf = [&](Axis axis, bool narrow) {
         return narrow ? AxisBound(track, speeds, axis, origin, mostWork, budget) : AxisBound();
     };
-    // On a large map the two axes are worked out side by side, one on each core.
-    std::future<AxisBound> alongXSoon =
-        std::async(track.CellCount() > SideBySideCells ? std::launch::async : std::launch::deferred,
-                   [&] { return alongOf(Axis::X, narrowAcrossX); });
+    // One after the other: on a large map the other core looks for a route meanwhile.
+    alongX_ = alongOf(Axis::X, narrowAcrossX);
     alongY_ = alongOf(Axis::Y, narrowAcrossY);
-    alongX_ = alongXSoon.get();
 }
 
 JumpBound::JumpBound(const Track& track, const SpeedField& speeds, PlanBudget& budget)

@@ -57,7 +57,12 @@ private:
 // The bounds together: the goals' box, the jumps, and the velocity (or each axis's).
 class LowerBound {
 public:
-    LowerBound(const Track& track, const StateSpace& space, const Origin& origin, PlanBudget& budget);
+    // Cells: the goals' box and the jumps alone, worked out in a moment; Velocity: the bounds that know
+    // the velocity too, where they pay, which can take seconds on the largest map.
+    enum class Detail { Cells, Velocity };
+
+    LowerBound(const Track& track, const StateSpace& space, const Origin& origin, PlanBudget& budget,
+               Detail detail = Detail::Velocity);
 
     // At least `atLeast` (which must itself be a lower bound); 0 when no goal can be reached.
     int At(const State& s, int atLeast = 1) const
@@ -73,7 +78,7 @@ public:
     }
 
 private:
-    LowerBound(const Track& track, const SpeedField& speeds, const Origin& origin, PlanBudget& budget);
+    LowerBound(const Track& track, const SpeedField& speeds, const Origin& origin, PlanBudget& budget, Detail detail);
 
     GoalBox goals_;
     JumpBound jumps_;

@@ -1,9 +1,11 @@
 #include "route/Planner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -171,34 +173,52 @@ private:
                                 static_cast<int>(origin_->vx), static_cast<int>(origin_->vy)},
                                1);
         const StopTest stops(track_, budget_);
-        const LowerBound bound(track_, space, *origin_, budget_);
+        const bool large = track_.CellCount() > SmallMap;
+        // On a large map the bounds that know the velocity take a while: the quick searches for a route
+        // set out with the cells' bound alone, beside them.
+        std::optional<LowerBound> quick;
+        if (large) {
+            quick.emplace(track_, space, *origin_, budget_, LowerBound::Detail::Cells);
+            const int fromOrigin = quick->At({static_cast<int>(origin_->x), static_cast<int>(origin_->y),
+                                              static_cast<int>(origin_->vx), static_cast<int>(origin_->vy)});
+            proven_ = std::max(proven_.load(), fromOrigin);
+        }
+        std::optional<LowerBound> bound;
+        std::promise<const LowerBound*> boundMade;
+        const std::shared_future<const LowerBound*> boundSoon = boundMade.get_future().share();
 
         // The loose reading allows every stop the rules allow, so what it rules out is ruled out; the
         // tight reading's stops are all real ones, so its route is often one the rules allow, a route to
         // beat when the loose one is not. On a large map both run at once, one on each core; on a small
         // one the tight search runs only when it is needed.
         std::optional<TightOnTheSide> tight;
-        const auto tightSearch = [&](std::size_t yieldAt) {
-            return First(space, bound, stops, StopReading::Tight, false, yieldAt);
+        const auto tightSearch = [&](const LowerBound& steering, std::size_t yieldAt) {
+            return First(space, steering, stops, StopReading::Tight, false, yieldAt);
         };
-        if (track_.CellCount() > SmallMap) {
+        if (large) {
             // First a route soon, so that a budget that ends the proof still leaves a route to drive.
             // The tight search beside the loose one holds at most half the memory, which the loose one
             // then has to itself: it is the one that proves.
             tight.emplace([&] {
                 for (const FirstSearch::Weights weights : GreedyWeights)
-                    if (!Offer(Greedy(space, bound, stops, weights)))
+                    if (!Offer(Greedy(space, *quick, stops, weights)))
                         break;
-                return tightSearch(options_.memoryBudget / 2);
+                return tightSearch(*boundSoon.get(), options_.memoryBudget / 2);
             });
         }
         FirstRoute loose;
         try {
-            loose = First(space, bound, stops, StopReading::Loose, true);
+            bound.emplace(track_, space, *origin_, budget_, LowerBound::Detail::Velocity);
+            boundMade.set_value(&*bound);
+            loose = First(space, *bound, stops, StopReading::Loose, true);
         } catch (const Interrupted&) {
             // Past a budget: the tight route, if it was found in time, is the best found so far.
+            LetTheSideGo(bound, quick, boundMade);
             if (tight)
                 TakeIfItKeepsTheRules(tight->Stop());
+            throw;
+        } catch (...) {
+            LetTheSideGo(bound, quick, boundMade);
             throw;
         }
         if (!loose.found)
@@ -210,7 +230,7 @@ private:
         }
         std::optional<FirstRoute> side = tight ? tight->Wait() : std::nullopt;
         if (!tight || tight->Yielded())
-            side = tightSearch(0);
+            side = tightSearch(*bound, 0);
         TakeIfItKeepsTheRules(side);
         if (best_.found && best_.lines == loose.lines && best_.stops == loose.stops) {
             result.route = best_.route;
@@ -219,7 +239,7 @@ private:
         }
         const int lowerBound = proven_;
         result.exactSearch = true;
-        ExactSearch exact(track_, space, bound, stops, budget_, [this](int deepened, int bestLines) {
+        ExactSearch exact(track_, space, *bound, stops, budget_, [this](int deepened, int bestLines) {
             proven_ = deepened;
             Report(deepened, bestLines);
         });
@@ -230,6 +250,15 @@ private:
             result.route = best_.route;
             result.outcome = PlanOutcome::Route;
         }
+    }
+
+    // The search on the side waits for the bound that knows the velocity once it has its route; when that
+    // bound was never made, it is given the cells' bound, to give up with.
+    static void LetTheSideGo(const std::optional<LowerBound>& bound, const std::optional<LowerBound>& quick,
+                             std::promise<const LowerBound*>& boundMade)
+    {
+        if (!bound && quick)
+            boundMade.set_value(&*quick);
     }
 
     void TakeIfItKeepsTheRules(const std::optional<FirstRoute>& candidate)
