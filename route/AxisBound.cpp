@@ -9,13 +9,6 @@
 #include "route/LayeredSpread.h"
 
 namespace route {
-namespace {
-
-// What a cell is to the relaxed drive.
-constexpr std::uint8_t Stands = 1;   // a drive may stand there and move on: a free cell, or the origin
-constexpr std::uint8_t Landable = 2; // a move may land there: a free cell or a goal
-
-} // namespace
 
 // By column along the axis, by velocity along it, one bit for each cell across: whether a move that
 // sets out from there and lands at that velocity has been looked at. A column's velocities run one
@@ -106,12 +99,7 @@ void AxisBound::Spread(const Track& track, const SpeedField& speeds, const Origi
     std::vector<std::uint8_t> kinds(cells_.size());
     for (int a = 1; a <= alongSpan_; ++a)
         for (int b = 1; b <= acrossSpan_; ++b) {
-            const int x = alongX ? a : b;
-            const int y = alongX ? b : a;
-            const char c = track.At(x, y);
-            const bool free = map::IsFree(c);
-            kinds[cellOf(a, b)] = static_cast<std::uint8_t>((free || (x == origin.x && y == origin.y) ? Stands : 0) |
-                                                            (free || map::IsGoal(c) ? Landable : 0));
+            kinds[cellOf(a, b)] = alongX ? KindOf(track, a, b, origin) : KindOf(track, b, a, origin);
         }
 
     struct Reached {

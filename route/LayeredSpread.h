@@ -6,11 +6,25 @@
 #include <cstdint>
 #include <vector>
 
+#include "map/MapChars.h"
 #include "route/PlanBudget.h"
+#include "route/RouteRules.h"
+#include "route/StateTable.h"
 
 namespace route {
 
 inline constexpr std::uint16_t LayerUnreached = 0xFFFF;
+
+// What a cell is to a relaxed drive, as bits.
+inline constexpr std::uint8_t Stands = 1;   // a drive may stand there and move on: a free cell, or the origin
+inline constexpr std::uint8_t Landable = 2; // a move may land there: a free cell or a goal
+inline std::uint8_t KindOf(const Track& track, int x, int y, const Origin& origin)
+{
+    const char c = track.At(x, y);
+    const bool free = map::IsFree(c);
+    return static_cast<std::uint8_t>((free || (x == origin.x && y == origin.y) ? Stands : 0) |
+                                     (free || map::IsGoal(c) ? Landable : 0));
+}
 
 // `lines`: by state number, all LayerUnreached, and on return each state's fewest lines to a goal.
 // `seed(reach)` reaches the states at a goal; `spread(landed, reach)` reaches the states one line

@@ -67,18 +67,31 @@ int MovesToGoals(const GoalBox& goals, const State& s, int atLeast)
             return static_cast<int>(t);
 }
 
-LowerBound::LowerBound(const Track& track, const StateSpace& space, const Origin& origin, PlanBudget& budget,
-                       Detail detail)
-    : LowerBound(track, SpeedField(track, space.MaxVx(), space.MaxVy(), origin, budget), origin, budget, detail)
+LowerBound::LowerBound(const Track& track, const StateSpace& space, const Origin& origin, PlanBudget& budget)
+    : LowerBound(track, SpeedField(track, space.MaxVx(), space.MaxVy(), origin, budget), origin, budget)
 {
 }
 
-LowerBound::LowerBound(const Track& track, const SpeedField& speeds, const Origin& origin, PlanBudget& budget,
-                       Detail detail)
+LowerBound::LowerBound(const Track& track, const SpeedField& speeds, PlanBudget& budget)
     : goals_(GoalBoxOf(track)), jumps_(track, speeds, budget)
 {
-    if (detail == Detail::Cells)
-        return;
+}
+
+LowerBound::LowerBound(const LowerBound& cells, const Track& track, const SpeedField& speeds, const Origin& origin,
+                       PlanBudget& budget)
+    : goals_(cells.goals_), jumps_(cells.jumps_)
+{
+    KnowTheVelocity(track, speeds, origin, budget);
+}
+
+LowerBound::LowerBound(const Track& track, const SpeedField& speeds, const Origin& origin, PlanBudget& budget)
+    : LowerBound(track, speeds, budget)
+{
+    KnowTheVelocity(track, speeds, origin, budget);
+}
+
+void LowerBound::KnowTheVelocity(const Track& track, const SpeedField& speeds, const Origin& origin, PlanBudget& budget)
+{
     const bool narrowAcrossX = NarrowAcross(track, speeds, Axis::X);
     const bool narrowAcrossY = NarrowAcross(track, speeds, Axis::Y);
     if (narrowAcrossX || narrowAcrossY)
@@ -92,6 +105,12 @@ LowerBound::LowerBound(const Track& track, const SpeedField& speeds, const Origi
     // One after the other: on a large map the other core looks for a route meanwhile.
     alongX_ = alongOf(Axis::X, narrowAcrossX);
     alongY_ = alongOf(Axis::Y, narrowAcrossY);
+}
+
+JumpBound::JumpBound(const JumpBound& other) : track_(other.track_), budget_(other.budget_), bytes_(other.bytes_)
+{
+    budget_.Take(bytes_);
+    jumps_ = other.jumps_;
 }
 
 JumpBound::JumpBound(const Track& track, const SpeedField& speeds, PlanBudget& budget)

@@ -38,7 +38,8 @@ public:
 
     JumpBound(const Track& track, const SpeedField& speeds, PlanBudget& budget);
     ~JumpBound();
-    JumpBound(const JumpBound&) = delete;
+    // A copy, charged to the same budget.
+    JumpBound(const JumpBound& other);
     JumpBound& operator=(const JumpBound&) = delete;
 
     // Unreachable when no goal can be reached from there; 1 outside the map (where nothing more is known).
@@ -57,12 +58,14 @@ private:
 // The bounds together: the goals' box, the jumps, and the velocity (or each axis's).
 class LowerBound {
 public:
-    // Cells: the goals' box and the jumps alone, worked out in a moment; Velocity: the bounds that know
-    // the velocity too, where they pay, which can take seconds on the largest map.
-    enum class Detail { Cells, Velocity };
-
-    LowerBound(const Track& track, const StateSpace& space, const Origin& origin, PlanBudget& budget,
-               Detail detail = Detail::Velocity);
+    // Every bound: the goals' box, the jumps, and those that know the velocity where they pay.
+    LowerBound(const Track& track, const StateSpace& space, const Origin& origin, PlanBudget& budget);
+    // The goals' box and the jumps alone, worked out in a moment.
+    LowerBound(const Track& track, const SpeedField& speeds, PlanBudget& budget);
+    // `cells` (the goals' box and the jumps) with the bounds that know the velocity added where they pay,
+    // which can take seconds on the largest map.
+    LowerBound(const LowerBound& cells, const Track& track, const SpeedField& speeds, const Origin& origin,
+               PlanBudget& budget);
 
     // At least `atLeast` (which must itself be a lower bound); 0 when no goal can be reached.
     int At(const State& s, int atLeast = 1) const
@@ -78,7 +81,8 @@ public:
     }
 
 private:
-    LowerBound(const Track& track, const SpeedField& speeds, const Origin& origin, PlanBudget& budget, Detail detail);
+    LowerBound(const Track& track, const SpeedField& speeds, const Origin& origin, PlanBudget& budget);
+    void KnowTheVelocity(const Track& track, const SpeedField& speeds, const Origin& origin, PlanBudget& budget);
 
     GoalBox goals_;
     JumpBound jumps_;

@@ -15,6 +15,7 @@
 #include "route/FirstSearch.h"
 #include "route/LowerBounds.h"
 #include "route/PlanBudget.h"
+#include "route/SpeedField.h"
 #include "route/StateTable.h"
 #include "route/StopTest.h"
 
@@ -174,13 +175,13 @@ private:
                                1);
         const StopTest stops(track_, budget_);
         const bool large = track_.CellCount() > SmallMap;
-        // On a large map the bounds that know the velocity take a while: the quick searches for a route
-        // set out with the cells' bound alone, beside them.
-        std::optional<LowerBound> quick;
+        // The cells' bound first, and the bounds that know the velocity from it: on a large map those take
+        // a while, and the quick searches for a route set out with the cells' bound alone, beside them.
+        std::optional<SpeedField> speeds(std::in_place, track_, space.MaxVx(), space.MaxVy(), *origin_, budget_);
+        const LowerBound cells(track_, *speeds, budget_);
         if (large) {
-            quick.emplace(track_, space, *origin_, budget_, LowerBound::Detail::Cells);
-            const int fromOrigin = quick->At({static_cast<int>(origin_->x), static_cast<int>(origin_->y),
-                                              static_cast<int>(origin_->vx), static_cast<int>(origin_->vy)});
+            const int fromOrigin = cells.At({static_cast<int>(origin_->x), static_cast<int>(origin_->y),
+                                             static_cast<int>(origin_->vx), static_cast<int>(origin_->vy)});
             proven_ = std::max(proven_.load(), fromOrigin);
         }
         std::optional<LowerBound> bound;
@@ -201,24 +202,25 @@ private:
             // then has to itself: it is the one that proves.
             tight.emplace([&] {
                 for (const FirstSearch::Weights weights : GreedyWeights)
-                    if (!Offer(Greedy(space, *quick, stops, weights)))
+                    if (!Offer(Greedy(space, cells, stops, weights)))
                         break;
                 return tightSearch(*boundSoon.get(), options_.memoryBudget / 2);
             });
         }
         FirstRoute loose;
         try {
-            bound.emplace(track_, space, *origin_, budget_, LowerBound::Detail::Velocity);
+            bound.emplace(cells, track_, *speeds, *origin_, budget_);
+            speeds.reset();
             boundMade.set_value(&*bound);
             loose = First(space, *bound, stops, StopReading::Loose, true);
         } catch (const Interrupted&) {
             // Past a budget: the tight route, if it was found in time, is the best found so far.
-            LetTheSideGo(bound, quick, boundMade);
+            LetTheSideGo(bound, cells, boundMade);
             if (tight)
                 TakeIfItKeepsTheRules(tight->Stop());
             throw;
         } catch (...) {
-            LetTheSideGo(bound, quick, boundMade);
+            LetTheSideGo(bound, cells, boundMade);
             throw;
         }
         if (!loose.found)
@@ -254,11 +256,11 @@ private:
 
     // The search on the side waits for the bound that knows the velocity once it has its route; when that
     // bound was never made, it is given the cells' bound, to give up with.
-    static void LetTheSideGo(const std::optional<LowerBound>& bound, const std::optional<LowerBound>& quick,
+    static void LetTheSideGo(const std::optional<LowerBound>& bound, const LowerBound& cells,
                              std::promise<const LowerBound*>& boundMade)
     {
-        if (!bound && quick)
-            boundMade.set_value(&*quick);
+        if (!bound)
+            boundMade.set_value(&cells);
     }
 
     void TakeIfItKeepsTheRules(const std::optional<FirstRoute>& candidate)

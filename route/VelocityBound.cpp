@@ -8,14 +8,6 @@
 #include "route/LayeredSpread.h"
 
 namespace route {
-namespace {
-
-// What a cell is to the relaxed drive.
-constexpr std::uint8_t Stands = 1;   // a drive may stand there and move on: a free cell, or the origin
-constexpr std::uint8_t Landable = 2; // a move may land there: a free cell or a goal
-
-} // namespace
-
 VelocityBound::VelocityBound(const Track& track, const SpeedField& speeds, const Origin& origin, std::size_t mostStates,
                              PlanBudget& budget)
 {
@@ -52,12 +44,8 @@ void VelocityBound::Spread(const Track& track, const Origin& origin, PlanBudget&
 {
     std::vector<std::uint8_t> kinds(cells_.size());
     for (int y = 1; y <= height_; ++y)
-        for (int x = 1; x <= width_; ++x) {
-            const char c = track.At(x, y);
-            const bool free = map::IsFree(c);
-            kinds[track.CellIndex(x, y)] = static_cast<std::uint8_t>(
-                (free || (x == origin.x && y == origin.y) ? Stands : 0) | (free || map::IsGoal(c) ? Landable : 0));
-        }
+        for (int x = 1; x <= width_; ++x)
+            kinds[track.CellIndex(x, y)] = KindOf(track, x, y, origin);
 
     struct Reached {
         std::uint32_t cell;

@@ -251,12 +251,9 @@ std::string Describe(const Rows& rows, const route::Origin& origin)
            " at " + std::to_string(origin.vx) + "," + std::to_string(origin.vy);
 }
 
-void ExpectFieldHoldsEveryLanding(const route::Track& track, const route::Origin& origin)
+void ExpectFieldHoldsEveryLanding(const route::Track& track, const route::Origin& origin,
+                                  const route::SpeedField& field, route::PlanBudget&)
 {
-    const route::StateSpace space(track.Width(), track.Height(),
-                                  {static_cast<int>(origin.vx), static_cast<int>(origin.vy)});
-    route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
-    const route::SpeedField field(track, space.MaxVx(), space.MaxVy(), origin, budget);
     for (const auto& [from, landings] : DrivesFrom(track, origin)) {
         for (const auto& [nx, ny, wx, wy] : landings) {
             const route::CellSpeeds& speeds = field.At(static_cast<int>(nx), static_cast<int>(ny));
@@ -268,8 +265,10 @@ void ExpectFieldHoldsEveryLanding(const route::Track& track, const route::Origin
     }
 }
 
-// `check` on 60 random corridor maps, each with a random origin.
-void ForRandomDrives(unsigned seed, const std::function<void(const route::Track&, const route::Origin&)>& check)
+// `check` on 60 random corridor maps, each with a random origin, given the speed field of the drive
+// and the budget it is charged to, which has room for more.
+void ForRandomDrives(unsigned seed, const std::function<void(const route::Track&, const route::Origin&,
+                                                             const route::SpeedField&, route::PlanBudget&)>& check)
 {
     std::mt19937 random(seed);
     for (int i = 0; i < 60; ++i) {
@@ -277,7 +276,11 @@ void ForRandomDrives(unsigned seed, const std::function<void(const route::Track&
         const route::Track track(GridOfRows(rows));
         const route::Origin origin = RandomOrigin(random, track.Width(), track.Height());
         SCOPED_TRACE(Describe(rows, origin));
-        check(track, origin);
+        const route::StateSpace space(track.Width(), track.Height(),
+                                      {static_cast<int>(origin.vx), static_cast<int>(origin.vy)});
+        route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
+        const route::SpeedField field(track, space.MaxVx(), space.MaxVy(), origin, budget);
+        check(track, origin, field, budget);
         if (testing::Test::HasFatalFailure())
             return;
     }
@@ -360,11 +363,8 @@ std::map<Key, int> LinesToGoal(const std::map<Key, std::vector<Key>>& drives, co
 
 TEST(AxisBound, HoldsForEveryStateOfEveryDrive)
 {
-    ForRandomDrives(20261226, [](const route::Track& track, const route::Origin& origin) {
-        const route::StateSpace space(track.Width(), track.Height(),
-                                      {static_cast<int>(origin.vx), static_cast<int>(origin.vy)});
-        route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
-        const route::SpeedField field(track, space.MaxVx(), space.MaxVy(), origin, budget);
+    ForRandomDrives(20261226, [](const route::Track& track, const route::Origin& origin, const route::SpeedField& field,
+                                 route::PlanBudget& budget) {
         const route::AxisBound alongX(track, field, route::Axis::X, origin, SIZE_MAX, budget);
         const route::AxisBound alongY(track, field, route::Axis::Y, origin, SIZE_MAX, budget);
         ASSERT_TRUE(alongX.Known() && alongY.Known());
@@ -387,11 +387,8 @@ TEST(VelocityBound, IsTheFewestLinesOfEveryDriveThatMayLandTwiceAndStopAnywhere)
 {
     // The relaxed drive is the one DrivesFrom explores, within the speed field, which holds every landing
     // of it: so from every state that lies within the field the bound is exactly its fewest lines.
-    ForRandomDrives(20261227, [](const route::Track& track, const route::Origin& origin) {
-        const route::StateSpace space(track.Width(), track.Height(),
-                                      {static_cast<int>(origin.vx), static_cast<int>(origin.vy)});
-        route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
-        const route::SpeedField field(track, space.MaxVx(), space.MaxVy(), origin, budget);
+    ForRandomDrives(20261227, [](const route::Track& track, const route::Origin& origin, const route::SpeedField& field,
+                                 route::PlanBudget& budget) {
         const route::VelocityBound velocity(track, field, origin, SIZE_MAX, budget);
         ASSERT_TRUE(velocity.Known());
         const auto drives = DrivesFrom(track, origin);
