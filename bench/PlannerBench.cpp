@@ -5,9 +5,12 @@
 // allocation. Prints one Markdown table; exits 1 when a goal was missed. Meant to run pinned to two
 // cores: taskset -c 0,1 bench_planner.
 //   bench_planner [--memory BYTES] [--time SECONDS] [--plain-time SECONDS] [--maps FOLDER] [--only TEXT]
+//                 [--save FOLDER]
 // --memory bounds both searches (default 1 GiB), --time the planner (default 10 s) and --plain-time the
 // plain search (default 60 s); a plain search that would pass either is given up and reported as such.
 // --maps is where racetrack.txt lies (default: the source's). --only runs the maps whose name holds TEXT.
+// --save writes each chosen map into FOLDER as a map file named after it, and measures
+// nothing, so that `trasobot-cli plan` can be run on it.
 #include <malloc.h>
 
 #include <algorithm>
@@ -272,56 +275,6 @@ Rows Ring(int cols, int rows, int lane)
     return map;
 }
 
-// A maze of passages `corridor` cells wide between walls `wall` thick, carved depth first from the
-// bottom left; the goal at the top right.
-Rows Maze(int cols, int rows, int corridor, int wall, unsigned seed)
-{
-    const int pitch = corridor + wall;
-    const int mazeCols = (cols - wall) / pitch;
-    const int mazeRows = (rows - wall) / pitch;
-    Rows map(rows, std::string(cols, 'X'));
-    const auto open = [&](int c0, int r0, int width, int height) {
-        for (int r = r0; r < r0 + height; ++r)
-            for (int c = c0; c < c0 + width; ++c)
-                map[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = '.';
-    };
-    std::mt19937 random(seed);
-    std::vector<char> visited(static_cast<std::size_t>(mazeCols * mazeRows), 0);
-    std::vector<int> stack{0};
-    visited[0] = 1;
-    open(wall, wall, corridor, corridor);
-    while (!stack.empty()) {
-        const int cell = stack.back();
-        const int mc = cell % mazeCols;
-        const int mr = cell / mazeCols;
-        int choices[4];
-        int count = 0;
-        const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (int d = 0; d < 4; ++d) {
-            const int nc = mc + steps[d][0];
-            const int nr = mr + steps[d][1];
-            if (nc >= 0 && nr >= 0 && nc < mazeCols && nr < mazeRows &&
-                !visited[static_cast<std::size_t>(nr * mazeCols + nc)])
-                choices[count++] = d;
-        }
-        if (count == 0) {
-            stack.pop_back();
-            continue;
-        }
-        const int d = choices[random() % static_cast<unsigned>(count)];
-        const int nc = mc + steps[d][0];
-        const int nr = mr + steps[d][1];
-        visited[static_cast<std::size_t>(nr * mazeCols + nc)] = 1;
-        const int c0 = wall + std::min(mc, nc) * pitch;
-        const int r0 = wall + std::min(mr, nr) * pitch;
-        open(c0, r0, steps[d][0] != 0 ? pitch + corridor : corridor, steps[d][1] != 0 ? pitch + corridor : corridor);
-        stack.push_back(nr * mazeCols + nc);
-    }
-    map[static_cast<std::size_t>(wall + (mazeRows - 1) * pitch)][static_cast<std::size_t>(wall)] = 'S';
-    map[static_cast<std::size_t>(wall)][static_cast<std::size_t>(wall + (mazeCols - 1) * pitch)] = 'C';
-    return map;
-}
-
 std::string Size(std::size_t bytes)
 {
     char text[32];
@@ -390,9 +343,10 @@ std::vector<Case> Cases(const std::string& maps)
                              [=] { return Serpentine(W, H, corridor, wall, vertical); }});
     for (const int lane : {5, 20})
         cases.push_back({"4096 x 255 ring, lanes " + std::to_string(lane), [=] { return Ring(W, H, lane); }});
-    cases.push_back({"4096 x 255 maze, passages 3, walls 1", [=] { return Maze(W, H, 3, 1, 5); }});
-    cases.push_back({"4096 x 255 maze, passages 4, walls 4", [=] { return Maze(W, H, 4, 4, 6); }});
-    cases.push_back({"4096 x 255 maze, passages 3, walls 12", [=] { return Maze(W, H, 3, 12, 7); }});
+    cases.push_back({"4096 x 255 maze, passages 3, walls 1", [=] { return testing_support::MazeRows(W, H, 3, 1, 5); }});
+    cases.push_back({"4096 x 255 maze, passages 4, walls 4", [=] { return testing_support::MazeRows(W, H, 4, 4, 6); }});
+    cases.push_back(
+        {"4096 x 255 maze, passages 3, walls 12", [=] { return testing_support::MazeRows(W, H, 3, 12, 7); }});
 
     return cases;
 }
@@ -444,12 +398,36 @@ bool MeasureCase(const Case& c, const Budgets& budgets)
     return met;
 }
 
+// Writes the case's map as `FOLDER/NAME.txt`: the name's words joined by dashes, its commas and "%" left
+// out ("4096-x-255-maze-passages-3-walls-12.txt").
+void SaveMap(const Case& c, const std::string& folder)
+{
+    std::string name;
+    for (const char ch : c.name) {
+        if (ch == ',' || ch == '%')
+            continue;
+        if (ch != ' ')
+            name += ch;
+        else if (!name.empty() && name.back() != '-')
+            name += '-';
+    }
+    const std::string path = folder + "/" + name + ".txt";
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& row : c.rows())
+        out << row << '\n';
+    if (!out.flush())
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    else
+        std::printf("%s\n", path.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string maps = TRASOBOT_MAPS;
     std::string only;
+    std::string save;
     std::chrono::seconds timeBudget{10};
     std::chrono::seconds plainTime{60};
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -464,6 +442,14 @@ int main(int argc, char** argv)
             timeBudget = std::chrono::seconds(std::stoll(argv[i + 1]));
         else if (option == "--plain-time")
             plainTime = std::chrono::seconds(std::stoll(argv[i + 1]));
+        else if (option == "--save")
+            save = argv[i + 1];
+    }
+    if (!save.empty()) {
+        for (const Case& c : Cases(maps))
+            if (c.name.find(only) != std::string::npos)
+                SaveMap(c, save);
+        return 0;
     }
 
     std::printf("Budgets: %s of memory for either search, %lld s for the planner, %lld s for the plain search\n\n",

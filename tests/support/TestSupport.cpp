@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -43,6 +44,54 @@ std::vector<std::string> TrapRows(int roomWidth, int wallThickness)
     rows.front() = rows.back() = std::string(rows[1].size(), 'X');
     rows[3] = "X" + room + ".S" + wall + ".C";
     return rows;
+}
+
+std::vector<std::string> MazeRows(int cols, int rows, int corridor, int wall, unsigned seed)
+{
+    const int pitch = corridor + wall;
+    const int mazeCols = (cols - wall) / pitch;
+    const int mazeRows = (rows - wall) / pitch;
+    std::vector<std::string> map(static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(cols), 'X'));
+    const auto open = [&](int c0, int r0, int width, int height) {
+        for (int r = r0; r < r0 + height; ++r)
+            for (int c = c0; c < c0 + width; ++c)
+                map[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = '.';
+    };
+    std::mt19937 random(seed);
+    std::vector<char> visited(static_cast<std::size_t>(mazeCols * mazeRows), 0);
+    std::vector<int> stack{0};
+    visited[0] = 1;
+    open(wall, wall, corridor, corridor);
+    while (!stack.empty()) {
+        const int cell = stack.back();
+        const int mc = cell % mazeCols;
+        const int mr = cell / mazeCols;
+        int choices[4];
+        int count = 0;
+        const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (int d = 0; d < 4; ++d) {
+            const int nc = mc + steps[d][0];
+            const int nr = mr + steps[d][1];
+            if (nc >= 0 && nr >= 0 && nc < mazeCols && nr < mazeRows &&
+                !visited[static_cast<std::size_t>(nr * mazeCols + nc)])
+                choices[count++] = d;
+        }
+        if (count == 0) {
+            stack.pop_back();
+            continue;
+        }
+        const int d = choices[random() % static_cast<unsigned>(count)];
+        const int nc = mc + steps[d][0];
+        const int nr = mr + steps[d][1];
+        visited[static_cast<std::size_t>(nr * mazeCols + nc)] = 1;
+        const int c0 = wall + std::min(mc, nc) * pitch;
+        const int r0 = wall + std::min(mr, nr) * pitch;
+        open(c0, r0, steps[d][0] != 0 ? pitch + corridor : corridor, steps[d][1] != 0 ? pitch + corridor : corridor);
+        stack.push_back(nr * mazeCols + nc);
+    }
+    map[static_cast<std::size_t>(wall + (mazeRows - 1) * pitch)][static_cast<std::size_t>(wall)] = 'S';
+    map[static_cast<std::size_t>(wall)][static_cast<std::size_t>(wall + (mazeCols - 1) * pitch)] = 'C';
+    return map;
 }
 
 map::Grid GridOf(const std::vector<std::string_view>& rows)

@@ -35,6 +35,11 @@ const std::vector<std::string>& LCorridorRows();
 // A search that lets a route land twice finds a way; the rules allow none. 7 rows high.
 std::vector<std::string> TrapRows(int roomWidth, int wallThickness);
 
+// A maze of `cols` x `rows` cells: passages `corridor` cells wide between walls `wall` thick, carved
+// depth first from the bottom left by a generator seeded with `seed`; the start at the bottom left,
+// the goal at the top right.
+std::vector<std::string> MazeRows(int cols, int rows, int corridor, int wall, unsigned seed);
+
 // A grid sized to the rows and filled with them, top row first, as a map file would load.
 map::Grid GridOf(const std::vector<std::string_view>& rows);
 // The grid's cells row by row, '\0' shown as '_'.
