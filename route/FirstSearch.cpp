@@ -184,16 +184,43 @@ void FirstSearch::Reach(const State& next, std::uint32_t lines, std::uint32_t st
 }
 
 // Whether a move from `from` may land on (x, y) in this search: a free cell, other than the two that
-// every drive in that state has landed on.
-bool FirstSearch::Lands(long long x, long long y, const State& from) const
+// every drive in that state has landed on, and under the tight reading the cells that the way this
+// state was first reached at its best landed on just before (`earlier`).
+bool FirstSearch::Lands(long long x, long long y, const State& from, const Landings& earlier) const
 {
     if (!map::IsFree(track_.At(x, y)))
         return false;
     const auto landedOn = [&](long long cx, long long cy) {
         return cx == x && cy == y && !(cx == origin_.x && cy == origin_.y);
     };
-    return !landedOn(from.x, from.y) &&
-           !landedOn(static_cast<long long>(from.x) - from.vx, static_cast<long long>(from.y) - from.vy);
+    if (landedOn(from.x, from.y) ||
+        landedOn(static_cast<long long>(from.x) - from.vx, static_cast<long long>(from.y) - from.vy))
+        return false;
+    for (unsigned i = 0; i < earlier.count; ++i)
+        if (landedOn(earlier.cells[i].x, earlier.cells[i].y))
+            return false;
+    return true;
+}
+
+// The cells the way to `s` (settled, and so fixed) landed on before the one it came from, back to a
+// stop or the origin, at most Landings::Most of them.
+FirstSearch::Landings FirstSearch::LandedBefore(const State& s, unsigned arrival) const
+{
+    Landings earlier;
+    State at = s;
+    while (arrival < ByStop && earlier.count < Landings::Most) {
+        const Acceleration a = Preferred(arrival);
+        const State back{at.x - at.vx, at.y - at.vy, at.vx - a.x, at.vy - a.y};
+        const StateTable::Slot* slot = table_.Get(space_.Key(back));
+        if (!slot)
+            break;
+        arrival = slot->Arrival();
+        if (arrival >= ByStop)
+            break; // its own cell is the one `s` came from, and nothing before it is looked up
+        earlier.cells[earlier.count++] = {back.x - back.vx, back.y - back.vy};
+        at = back;
+    }
+    return earlier;
 }
 
 void FirstSearch::Expand(std::uint64_t key, int f, Open& open, Goal& goal)
@@ -208,6 +235,7 @@ void FirstSearch::Expand(std::uint64_t key, int f, Open& open, Goal& goal)
     const std::uint32_t lines = slot.lines;
     const std::uint32_t stops = slot.Stops();
     const int here = (f - weights_.lines * static_cast<int>(lines)) / weights_.bound; // this state's own bound
+    const Landings earlier = reading_ == StopReading::Tight ? LandedBefore(s, slot.Arrival()) : Landings{};
     if (stops_.Stops(s, reading_))
         Reach({s.x, s.y, 0, 0}, lines + 1, stops + 1, ByStop, std::max(1, here - 1), open);
     // The moves that land, their look-ups started together.
@@ -222,7 +250,7 @@ void FirstSearch::Expand(std::uint64_t key, int f, Open& open, Goal& goal)
                 goal = Goal{lines + 1, stops, false, key, m};
             continue;
         }
-        if (!Lands(next.x, next.y, s))
+        if (!Lands(next.x, next.y, s, earlier))
             continue;
         if (!space_.Holds(next.x, next.y, next.vx, next.vy))
             throw std::logic_error("planner: a velocity beyond what the map allows");

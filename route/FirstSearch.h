@@ -3,6 +3,10 @@
 // on the two cells every drive in that state has landed on (its own and the one it came from). A move
 // and a stop are one line each; among equally few lines the fewest stops win, so the search settles
 // states in the order of (lines + bound, stops). Where a stop may happen is the StopTest's reading.
+// Under the tight reading, which looks for a route to drive, a move also keeps clear of the cells that
+// the way to its state landed on in the last lines (Landings::Most, back to a stop): a drive that
+// overshoots a turn in a narrow passage then comes back beside its own track, as the rules ask. That
+// way is the one the state was first settled by, so the fewest lines it finds are no bound for others.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -50,10 +54,16 @@ private:
         bool known = false; // the route to beat, not one this search found
     };
     struct Open;
+    struct Landings {
+        static constexpr unsigned Most = 16;
+        map::MapPoint cells[Most];
+        unsigned count = 0;
+    };
 
     void SetOut(const Origin& origin, Open& open, Goal& goal);
     void Expand(std::uint64_t key, int f, Open& open, Goal& goal);
-    bool Lands(long long x, long long y, const State& from) const;
+    bool Lands(long long x, long long y, const State& from, const Landings& earlier) const;
+    Landings LandedBefore(const State& s, unsigned arrival) const;
     void Reach(const State& next, std::uint32_t lines, std::uint32_t stops, unsigned arrival, int atLeast, Open& open);
     // The route to the goal reached, walked back from it.
     FirstRoute RouteTo(const Goal& goal) const;

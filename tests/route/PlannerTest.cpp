@@ -473,6 +473,55 @@ TEST(Planner, AGreedySearchFindsARouteTheRulesAllow)
     }
 }
 
+// The tight reading stands for the rules in the searches that look for a route to drive, so it keeps
+// clear of the cells the way to a state landed on just before, not only the last two. In mazes whose
+// passages make a drive overshoot a turn and come back, that is what keeps their routes to the rules.
+TEST(Planner, TheTightSearchesKeepClearOfTheirRecentLandings)
+{
+    constexpr int Recent = 10; // lines back, between stops
+    // Seed 32 gives a maze where the fewest lines with only the last two cells kept clear overshoot a turn.
+    for (unsigned seed = 25; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const map::Grid grid = GridOfRows(testing_support::MazeRows(300, 120, 3, 12, seed));
+        const route::Track track(grid);
+        route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
+        const route::Origin origin{track.Start()->x, track.Start()->y, 0, 0};
+        const route::StateSpace space(track.Width(), track.Height(), {0, 0});
+        const route::StopTest stops(track, budget);
+        const route::LowerBound bound(track, space, origin, budget);
+        for (const bool greedy : {false, true}) {
+            SCOPED_TRACE(greedy ? "greedy" : "fewest lines");
+            route::FirstSearch search(track, space, bound, stops, route::StopReading::Tight, budget, [](int) {});
+            int reached = 0;
+            const route::FirstRoute found = greedy ? search.Greedy(origin, {1, 3}) : search.Run(origin, reached);
+            ASSERT_TRUE(found.found);
+            // Where each line leaves the vehicle, and whether it stopped there.
+            std::vector<std::pair<long long, long long>> at{{origin.x, origin.y}};
+            std::vector<bool> stopped{false};
+            long long vx = 0;
+            long long vy = 0;
+            for (const route::Acceleration a : found.route) {
+                const route::State here{static_cast<int>(at.back().first), static_cast<int>(at.back().second),
+                                        static_cast<int>(vx), static_cast<int>(vy)};
+                const bool stop = a == route::Acceleration{0, 0} && stops.Stops(here, route::StopReading::Tight);
+                vx = stop ? 0 : vx + a.x;
+                vy = stop ? 0 : vy + a.y;
+                at.emplace_back(at.back().first + vx, at.back().second + vy);
+                stopped.push_back(stop);
+            }
+            for (std::size_t line = 2; line < at.size(); ++line) {
+                if (stopped[line])
+                    continue;
+                for (std::size_t before = line - 1; before >= 1 && before + Recent >= line; --before) {
+                    EXPECT_NE(at[line], at[before]) << "line " << line << " lands where line " << before << " did";
+                    if (stopped[before])
+                        break;
+                }
+            }
+        }
+    }
+}
+
 TEST(Planner, AnOpenFieldOfTheLargestWidthIsCrossedAtFullSpeed)
 {
     // 4095 columns from the start to the goal: speeds 1 .. 90 cover 4095 exactly.
