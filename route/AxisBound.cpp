@@ -175,7 +175,8 @@ void AxisBound::Spread(const Track& track, const SpeedField& speeds, const Origi
                 __builtin_prefetch(lines_.data() + number);
         }
     };
-    SpreadInLayers<Reached>(lines_, budget, seed, spread, prefetch);
+    if (!SpreadInLayers<Reached>(budget, ClaimWholeLayers(lines_), seed, spread, prefetch))
+        CutWhereTheLayersRanOut(lines_);
 }
 
 } // namespace route

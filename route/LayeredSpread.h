@@ -26,34 +26,31 @@ inline std::uint8_t KindOf(const Track& track, int x, int y, const Origin& origi
                                      (free || map::IsGoal(c) ? Landable : 0));
 }
 
-// `lines`: by state number, all LayerUnreached, and on return each state's fewest lines to a goal.
-// `seed(reach)` reaches the states at a goal; `spread(landed, reach)` reaches the states one line
-// before `landed`. `reach(number, state)` gives a state its layer, and spreads from it next, if it has
-// none yet. `prefetch(state, first)` asks for the memory that spreading from `state` reads, a while
-// before it: the state's own numbers when `first`, then those of the states it reaches.
-template <class Reached, class Seed, class Spread, class Prefetch>
-void SpreadInLayers(std::vector<std::uint16_t>& lines, PlanBudget& budget, Seed seed, Spread spread, Prefetch prefetch)
+// `claim(number, state, layer)` gives a state its layer (its fewest lines to a goal) if it has none
+// yet, and says whether it did; the layers come in rising order. `seed(reach)` reaches the states at a
+// goal; `spread(landed, reach)` reaches the states one line before `landed`; a state that `reach(number,
+// state)` claims is spread from next. `prefetch(state, first)` asks for the memory that spreading from
+// `state` reads, a while before it: the state's own numbers when `first`, then those of the states it
+// reaches. False when the layers ran out (LayerUnreached - 1 of them) before every state was reached:
+// then what is not reached yet is at least that far, not unreachable.
+template <class Reached, class Claim, class Seed, class Spread, class Prefetch>
+bool SpreadInLayers(PlanBudget& budget, Claim claim, Seed seed, Spread spread, Prefetch prefetch)
 {
     // The layer being spread from, and the next one; charged as they grow.
     BudgetVector<Reached> layers[2] = {BudgetVector<Reached>(budget), BudgetVector<Reached>(budget)};
     std::uint16_t layer = 0;
     const auto reachInto = [&](BudgetVector<Reached>& into) {
-        return [&lines, &layer, &into](std::size_t number, const Reached& state) {
-            if (lines[number] != LayerUnreached)
-                return;
-            lines[number] = layer;
-            into.push_back(state);
+        return [&claim, &layer, &into](std::size_t number, const Reached& state) {
+            if (claim(number, state, layer))
+                into.push_back(state);
         };
     };
     seed(reachInto(layers[0]));
     // So that the look-ups of several states wait for memory together.
     constexpr std::size_t Ahead = 8;
     while (!layers[layer % 2].empty()) {
-        if (layer == LayerUnreached - 1) {
-            // Out of layers: what is not reached yet is at least that far, not unreachable.
-            std::replace(lines.begin(), lines.end(), LayerUnreached, layer);
-            return;
-        }
+        if (layer == LayerUnreached - 1)
+            return false;
         BudgetVector<Reached>& frontier = layers[layer % 2];
         ++layer;
         BudgetVector<Reached>& grown = layers[layer % 2];
@@ -68,6 +65,23 @@ void SpreadInLayers(std::vector<std::uint16_t>& lines, PlanBudget& budget, Seed 
             budget.Tick();
         }
     }
+    return true;
+}
+
+// The claim of SpreadInLayers for a bound that keeps each state's layer whole, LayerUnreached until it
+// has one; at the end, the layers' cut for the states not reached, if they ran out.
+inline auto ClaimWholeLayers(std::vector<std::uint16_t>& lines)
+{
+    return [&lines](std::size_t number, const auto&, std::uint16_t layer) {
+        if (lines[number] != LayerUnreached)
+            return false;
+        lines[number] = layer;
+        return true;
+    };
+}
+inline void CutWhereTheLayersRanOut(std::vector<std::uint16_t>& lines)
+{
+    std::replace(lines.begin(), lines.end(), LayerUnreached, static_cast<std::uint16_t>(LayerUnreached - 1));
 }
 
 } // namespace route

@@ -20,7 +20,7 @@ VelocityBound::VelocityBound(const Track& track, const SpeedField& speeds, const
             states += (1u + s.plusX + s.minusX) * (1u + s.plusY + s.minusY);
         }
     const std::size_t spreading = track.CellCount() * sizeof(std::uint8_t); // what the cells are
-    const std::size_t bytes = track.CellCount() * sizeof(Cell) + states * sizeof(std::uint16_t) + spreading;
+    const std::size_t bytes = track.CellCount() * sizeof(Cell) + states * sizeof(std::uint8_t) + spreading;
     if (states > mostStates || states > UINT32_MAX || !budget.TryTake(bytes))
         return;
     charge_ = BudgetCharge(budget, bytes);
@@ -35,12 +35,15 @@ VelocityBound::VelocityBound(const Track& track, const SpeedField& speeds, const
             cell = {next, s.plusX, s.minusX, s.plusY, s.minusY};
             next += (1u + s.plusX + s.minusX) * (1u + s.plusY + s.minusY);
         }
-    lines_.assign(states, Unreachable);
-    Spread(track, origin, budget);
+    above_.assign(states, NotReached);
+    if (!Spread(track, origin, budget)) {
+        *this = VelocityBound();
+        return;
+    }
     charge_.Give(spreading);
 }
 
-void VelocityBound::Spread(const Track& track, const Origin& origin, PlanBudget& budget)
+bool VelocityBound::Spread(const Track& track, const Origin& origin, PlanBudget& budget)
 {
     std::vector<std::uint8_t> kinds(cells_.size());
     for (int y = 1; y <= height_; ++y)
@@ -65,6 +68,18 @@ void VelocityBound::Spread(const Track& track, const Origin& origin, PlanBudget&
         if (x < 1 || y < 1 || x > width_ || y > height_)
             return -1;
         return static_cast<long long>(track.CellIndex(x, y));
+    };
+    struct TooFarApart {};
+    const auto claim = [&](std::size_t number, const Reached& state, std::uint16_t layer) {
+        std::uint8_t& above = above_[number];
+        if (above != NotReached)
+            return false;
+        Cell& cell = cells_[state.cell];
+        cell.base = std::min(cell.base, layer); // the first of its states reached, as layers rise
+        if (layer - cell.base >= NotReached)
+            throw TooFarApart{};
+        above = static_cast<std::uint8_t>(layer - cell.base);
+        return true;
     };
     const auto seed = [&](const auto& reach) {
         for (int y = 1; y <= height_; ++y)
@@ -102,10 +117,14 @@ void VelocityBound::Spread(const Track& track, const Origin& origin, PlanBudget&
             const Cell& cell = cells_[static_cast<std::size_t>(from)];
             const int vx = std::clamp<int>(landed.vx, -cell.minusX, cell.plusX);
             const int vy = std::clamp<int>(landed.vy, -cell.minusY, cell.plusY);
-            __builtin_prefetch(lines_.data() + cell.Index(vx, vy));
+            __builtin_prefetch(above_.data() + cell.Index(vx, vy));
         }
     };
-    SpreadInLayers<Reached>(lines_, budget, seed, spread, prefetch);
+    try {
+        return SpreadInLayers<Reached>(budget, claim, seed, spread, prefetch);
+    } catch (const TooFarApart&) {
+        return false;
+    }
 }
 
 } // namespace route

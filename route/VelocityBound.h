@@ -33,25 +33,28 @@ public:
     VelocityBound(const VelocityBound&) = delete;
     VelocityBound& operator=(const VelocityBound&) = delete;
 
-    bool Known() const { return !lines_.empty(); }
+    bool Known() const { return !above_.empty(); }
 
     std::uint16_t At(long long x, long long y, long long vx, long long vy) const
     {
-        if (lines_.empty() || x < 1 || y < 1 || x > width_ || y > height_)
+        if (above_.empty() || x < 1 || y < 1 || x > width_ || y > height_)
             return Unknown;
         const Cell& cell = cells_[static_cast<std::size_t>(y - 1) * static_cast<std::size_t>(width_) +
                                   static_cast<std::size_t>(x - 1)];
         if (vx > cell.plusX || -vx > cell.minusX || vy > cell.plusY || -vy > cell.minusY)
             return Unknown;
-        return lines_[cell.Index(static_cast<int>(vx), static_cast<int>(vy))];
+        const std::uint8_t above = above_[cell.Index(static_cast<int>(vx), static_cast<int>(vy))];
+        return above == NotReached ? Unreachable : static_cast<std::uint16_t>(cell.base + above);
     }
 
 private:
     // A cell's states: velocities (-minusX .. plusX) x (-minusY .. plusY), numbered from `first`, a row
-    // of velocities y for each velocity x.
+    // of velocities y for each velocity x. `base`: the fewest lines from any of them, LayerUnreached
+    // until one is reached; each state keeps its lines above that in a byte.
     struct Cell {
         std::uint32_t first = 0;
         std::uint16_t plusX = 0, minusX = 0, plusY = 0, minusY = 0;
+        std::uint16_t base = LayerUnreached;
 
         std::size_t Index(int vx, int vy) const
         {
@@ -60,12 +63,15 @@ private:
         }
     };
 
-    void Spread(const Track& track, const Origin& origin, PlanBudget& budget);
+    static constexpr std::uint8_t NotReached = 0xFF;
+
+    // False when the states of a cell lie too far apart for a byte above its base, or the layers ran out.
+    bool Spread(const Track& track, const Origin& origin, PlanBudget& budget);
 
     BudgetCharge charge_;
     int width_ = 0, height_ = 0;
-    std::vector<Cell> cells_;          // by Track::CellIndex
-    std::vector<std::uint16_t> lines_; // by state
+    std::vector<Cell> cells_;         // by Track::CellIndex
+    std::vector<std::uint8_t> above_; // by state: its lines above its cell's base
 };
 
 } // namespace route
