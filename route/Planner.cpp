@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -27,6 +28,8 @@ constexpr std::uint64_t ProgressEvery = 1u << 16;
 // the weights of the lines and the bound, and how many states each may settle before it gives up.
 constexpr FirstSearch::Weights GreedyWeights[] = {{1, 3}, {1, 2}, {2, 3}, {4, 5}};
 constexpr std::uint64_t GreedySettles = std::uint64_t{1} << 22;
+// How often, in states settled, a greedy search looks whether a stronger bound to steer it is made.
+constexpr std::uint64_t StrongerLookEvery = 4096;
 // Up to this many cells a second thread costs more than it saves.
 constexpr std::size_t SmallMap = std::size_t{1} << 16;
 // A car state this far from any map is none the window can reach; its sums would not stay exact.
@@ -200,10 +203,16 @@ private:
             // First a route soon, so that a budget that ends the proof still leaves a route to drive.
             // The tight search beside the loose one holds at most half the memory, which the loose one
             // then has to itself: it is the one that proves.
+            // Each greedy search is steered by the strongest bound made so far: one that set out with the
+            // cells' bound alone sets out again once the bounds that know the velocity are made.
             tight.emplace([&] {
-                for (const FirstSearch::Weights weights : GreedyWeights)
-                    if (!Offer(Greedy(space, cells, stops, weights)))
+                for (const FirstSearch::Weights weights : GreedyWeights) {
+                    std::optional<FirstRoute> found = Greedy(space, cells, stops, weights, &boundSoon);
+                    if (!found)
+                        found = Greedy(space, *boundSoon.get(), stops, weights, nullptr);
+                    if (!Offer(*found))
                         break;
+                }
                 return tightSearch(*boundSoon.get(), options_.memoryBudget / 2);
             });
         }
@@ -283,21 +292,32 @@ private:
         return true;
     }
 
-    // A route that keeps the tight reading's stops, soon, or none when it takes too many states.
-    FirstRoute Greedy(const StateSpace& space, const LowerBound& bound, const StopTest& stops,
-                      FirstSearch::Weights weights)
+    // A route that keeps the tight reading's stops, soon, or none (found false) when it takes too many
+    // states. With `stronger`, the search ends with nothing (nullopt) once that bound is made, so that it
+    // can set out again steered by it.
+    std::optional<FirstRoute> Greedy(const StateSpace& space, const LowerBound& bound, const StopTest& stops,
+                                     FirstSearch::Weights weights,
+                                     const std::shared_future<const LowerBound*>* stronger)
     {
         struct GaveUp {};
+        struct Outdated {};
         std::uint64_t settled = 0;
         FirstSearch search(track_, space, bound, stops, StopReading::Tight, budget_, [&](int) {
             // Never at the cost of the search that proves, which needs the memory more.
             if (++settled > GreedySettles || budget_.Held() > options_.memoryBudget / 2)
                 throw GaveUp{};
+            if (stronger && settled % StrongerLookEvery == 0 &&
+                stronger->wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                throw Outdated{};
         });
-        FirstRoute route;
+        std::optional<FirstRoute> route(std::in_place);
         try {
-            route = search.Greedy(*origin_, weights);
+            if (stronger && stronger->wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                throw Outdated{};
+            *route = search.Greedy(*origin_, weights);
         } catch (const GaveUp&) {
+        } catch (const Outdated&) {
+            route.reset();
         }
         settled_ += settled;
         return route;
