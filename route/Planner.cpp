@@ -255,7 +255,12 @@ private:
             Report(deepened, bestLines);
         });
         int deepened = lowerBound;
-        exact.Run(*origin_, lowerBound, best_, deepened);
+        try {
+            exact.Run(*origin_, lowerBound, best_, deepened);
+        } catch (...) {
+            settled_ += exact.Tried(); // a budget that ends it counts what it tried as well
+            throw;
+        }
         settled_ += exact.Tried();
         if (best_.found) {
             result.route = best_.route;

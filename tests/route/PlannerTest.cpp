@@ -392,6 +392,25 @@ TEST(Planner, EndsAtEitherBudgetAndSaysWhatItProved)
     }
 }
 
+// A budget that ends the exact search still counts the states it tried, beyond those the first searches
+// had settled when it set out.
+TEST(Planner, ABudgetThatEndsTheExactSearchCountsWhatItTried)
+{
+    // A maze whose first searches' routes all come back over their own track, so that the exact search
+    // has to decide, for far longer than the budget.
+    const map::Grid grid = GridOfRows(testing_support::MazeRows(300, 120, 3, 12, 33));
+    const route::Track track(grid);
+    std::uint64_t reported = 0;
+    route::PlanOptions options;
+    options.timeBudget = std::chrono::seconds(2);
+    options.progress = [&](const route::PlanProgress& progress) { reported = progress.settled; };
+    const route::PlanResult plan = route::Plan(track, options);
+    ASSERT_EQ(plan.outcome, route::PlanOutcome::OverBudget);
+    if (!plan.exactSearch)
+        GTEST_SKIP() << "the first searches took the whole budget on this machine";
+    EXPECT_GT(plan.settled, reported);
+}
+
 // Whatever a memory budget cuts short, what the result says holds: a route it gives keeps the rules,
 // and no route has fewer lines than its lower bound.
 TEST(Planner, WhatABudgetCutsShortStillHolds)
