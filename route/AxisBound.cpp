@@ -123,7 +123,7 @@ void AxisBound::Spread(const Track& track, const SpeedField& speeds, const Origi
                         reach(numberOf(cell, v), {cell, v});
                 }
     };
-    const auto spread = [&](const Reached landed, const auto& reach) {
+    const auto spread = [&](const Reached landed, std::uint16_t, const auto& reach) {
         const Cell& at = cells_[landed.cell];
         // A stop here leaves the drive at rest here, whatever it was going at.
         if (landed.v == 0 && (kinds[landed.cell] & Stands) != 0)

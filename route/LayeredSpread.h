@@ -28,11 +28,11 @@ inline std::uint8_t KindOf(const Track& track, int x, int y, const Origin& origi
 
 // `claim(number, state, layer)` gives a state its layer (its fewest lines to a goal) if it has none
 // yet, and says whether it did; the layers come in rising order. `seed(reach)` reaches the states at a
-// goal; `spread(landed, reach)` reaches the states one line before `landed`; a state that `reach(number,
-// state)` claims is spread from next. `prefetch(state, first)` asks for the memory that spreading from
-// `state` reads, a while before it: the state's own numbers when `first`, then those of the states it
-// reaches. False when the layers ran out (LayerUnreached - 1 of them) before every state was reached:
-// then what is not reached yet is at least that far, not unreachable.
+// goal; `spread(landed, layer, reach)` reaches the states one line before `landed`, for `layer`; a state
+// that `reach(number, state)` claims is spread from next. `prefetch(state, first)` asks for the memory
+// that spreading from `state` reads, a while before it: the state's own numbers when `first`, then those
+// of the states it reaches. False when the layers ran out (LayerUnreached - 1 of them) before every
+// state was reached: then what is not reached yet is at least that far, not unreachable.
 template <class Reached, class Claim, class Seed, class Spread, class Prefetch>
 bool SpreadInLayers(PlanBudget& budget, Claim claim, Seed seed, Spread spread, Prefetch prefetch)
 {
@@ -61,7 +61,7 @@ bool SpreadInLayers(PlanBudget& budget, Claim claim, Seed seed, Spread spread, P
                 prefetch(frontier[i + 2 * Ahead], true);
             if (i + Ahead < frontier.size())
                 prefetch(frontier[i + Ahead], false);
-            spread(frontier[i], reach);
+            spread(frontier[i], layer, reach);
             budget.Tick();
         }
     }

@@ -11,9 +11,9 @@ namespace route {
 namespace {
 
 // The states the bound that knows the whole velocity may number, by cell of the map: on the largest map
-// at most 200 MiB, and 2-4 s on one core. Beyond, it would leave the search too little of its time, and
-// a budget that ends it ends the plan with neither a route nor more than the goals' box proven.
-constexpr std::size_t MostVelocityStatesPerCell = 96;
+// at most 240 MiB, and up to 5-7 s on one core while the other looks for a route. Beyond, it would leave
+// the search too little of a 10 s budget.
+constexpr std::size_t MostVelocityStatesPerCell = 240;
 // The steps an axis's bound may take, by cell of the map: a few seconds on the largest map at most.
 constexpr std::size_t MostAxisWorkPerCell = 128;
 

@@ -79,6 +79,8 @@ bool VelocityBound::Spread(const Track& track, const Origin& origin, PlanBudget&
         if (layer - cell.base >= NotReached)
             throw TooFarApart{};
         above = static_cast<std::uint8_t>(layer - cell.base);
+        if (state.vx == 0 && state.vy == 0 && (kinds[state.cell] & Stands) != 0)
+            cell.rest = layer;
         return true;
     };
     const auto seed = [&](const auto& reach) {
@@ -87,7 +89,7 @@ bool VelocityBound::Spread(const Track& track, const Origin& origin, PlanBudget&
                 if (track.At(x, y) == map::Goal)
                     every(static_cast<std::uint32_t>(track.CellIndex(x, y)), reach);
     };
-    const auto spread = [&](const Reached landed, const auto& reach) {
+    const auto spread = [&](const Reached landed, std::uint16_t layer, const auto& reach) {
         // A stop here leaves the drive at rest here, whatever it was going at.
         if (landed.vx == 0 && landed.vy == 0 && (kinds[landed.cell] & Stands) != 0)
             every(landed.cell, reach);
@@ -101,6 +103,10 @@ bool VelocityBound::Spread(const Track& track, const Origin& origin, PlanBudget&
             return;
         const auto from = static_cast<std::uint32_t>(setOut);
         const Cell& cell = cells_[from];
+        // Where a drive that sets out from there could stop in a layer before this one, its stop reaches
+        // every state there in this layer at the latest: none needs looking at.
+        if (cell.rest < layer)
+            return;
         for (int vx = std::max(landed.vx - 1, -static_cast<int>(cell.minusX));
              vx <= std::min(landed.vx + 1, static_cast<int>(cell.plusX)); ++vx)
             for (int vy = std::max(landed.vy - 1, -static_cast<int>(cell.minusY));

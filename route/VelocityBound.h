@@ -50,11 +50,13 @@ public:
 private:
     // A cell's states: velocities (-minusX .. plusX) x (-minusY .. plusY), numbered from `first`, a row
     // of velocities y for each velocity x. `base`: the fewest lines from any of them, LayerUnreached
-    // until one is reached; each state keeps its lines above that in a byte.
+    // until one is reached; each state keeps its lines above that in a byte. `rest`: the lines from the
+    // state at rest where a drive may stop, LayerUnreached until it is reached (or where none stops).
     struct Cell {
         std::uint32_t first = 0;
         std::uint16_t plusX = 0, minusX = 0, plusY = 0, minusY = 0;
         std::uint16_t base = LayerUnreached;
+        std::uint16_t rest = LayerUnreached;
 
         std::size_t Index(int vx, int vy) const
         {
