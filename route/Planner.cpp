@@ -28,6 +28,10 @@ constexpr std::uint64_t ProgressEvery = 1u << 16;
 // the weights of the lines and the bound, and how many states each may settle before it gives up.
 constexpr FirstSearch::Weights GreedyWeights[] = {{1, 3}, {1, 2}, {2, 3}, {4, 5}};
 constexpr std::uint64_t GreedySettles = std::uint64_t{1} << 22;
+// How long the greedy searches wait for the bounds that know the velocity before they set out with the
+// cells' bound: where those are made sooner the proof is usually quick, and a greedy search with the
+// cells' bound would only add its table to the plan's peak.
+constexpr std::chrono::milliseconds GreedyWaitsForTheBound{1000};
 // How often, in states settled, a greedy search looks whether a stronger bound to steer it is made.
 constexpr std::uint64_t StrongerLookEvery = 4096;
 // Up to this many cells a second thread costs more than it saves.
@@ -206,6 +210,7 @@ private:
             // Each greedy search is steered by the strongest bound made so far: one that set out with the
             // cells' bound alone sets out again once the bounds that know the velocity are made.
             tight.emplace([&] {
+                boundSoon.wait_for(GreedyWaitsForTheBound);
                 for (const FirstSearch::Weights weights : GreedyWeights) {
                     std::optional<FirstRoute> found = Greedy(space, cells, stops, weights, &boundSoon);
                     if (!found)
