@@ -31,7 +31,7 @@ constexpr std::uint64_t GreedySettles = std::uint64_t{1} << 22;
 // How long the greedy searches wait for the bounds that know the velocity before they set out with the
 // cells' bound: where those are made sooner the proof is usually quick, and a greedy search with the
 // cells' bound would only add its table to the plan's peak.
-constexpr std::chrono::milliseconds GreedyWaitsForTheBound{1000};
+constexpr std::chrono::milliseconds GreedyWaitsForTheBound{2000};
 // How often, in states settled, a greedy search looks whether a stronger bound to steer it is made.
 constexpr std::uint64_t StrongerLookEvery = 4096;
 // Up to this many cells a second thread costs more than it saves.
