@@ -175,8 +175,16 @@ void AxisBound::Spread(const Track& track, const SpeedField& speeds, const Origi
                 __builtin_prefetch(lines_.data() + number);
         }
     };
-    if (!SpreadInLayers<Reached>(budget, ClaimWholeLayers(lines_), seed, spread, prefetch))
-        CutWhereTheLayersRanOut(lines_);
+    const auto claim = [&](std::size_t number, const Reached&, std::uint16_t layer) {
+        if (lines_[number] != Unreachable)
+            return false;
+        lines_[number] = layer;
+        return true;
+    };
+    if (!SpreadInLayers<Reached>(budget, claim, seed, spread, prefetch)) {
+        // Out of layers: what is not reached yet is at least that far, not unreachable.
+        std::replace(lines_.begin(), lines_.end(), Unreachable, static_cast<std::uint16_t>(Unreachable - 1));
+    }
 }
 
 } // namespace route

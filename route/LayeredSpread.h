@@ -1,10 +1,8 @@
 #pragma once
 // Breadth first from the goals over numbered states, one layer of lines at a time, for the bounds
 // that number every state of a relaxed drive (AxisBound, VelocityBound).
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "map/MapChars.h"
 #include "route/PlanBudget.h"
@@ -66,22 +64,6 @@ bool SpreadInLayers(PlanBudget& budget, Claim claim, Seed seed, Spread spread, P
         }
     }
     return true;
-}
-
-// The claim of SpreadInLayers for a bound that keeps each state's layer whole, LayerUnreached until it
-// has one; at the end, the layers' cut for the states not reached, if they ran out.
-inline auto ClaimWholeLayers(std::vector<std::uint16_t>& lines)
-{
-    return [&lines](std::size_t number, const auto&, std::uint16_t layer) {
-        if (lines[number] != LayerUnreached)
-            return false;
-        lines[number] = layer;
-        return true;
-    };
-}
-inline void CutWhereTheLayersRanOut(std::vector<std::uint16_t>& lines)
-{
-    std::replace(lines.begin(), lines.end(), LayerUnreached, static_cast<std::uint16_t>(LayerUnreached - 1));
 }
 
 } // namespace route

@@ -210,11 +210,16 @@ private:
             // Each greedy search is steered by the strongest bound made so far: one that set out with the
             // cells' bound alone sets out again once the bounds that know the velocity are made.
             tight.emplace([&] {
+                const auto boundIsMade = [&] {
+                    return boundSoon.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                };
                 boundSoon.wait_for(GreedyWaitsForTheBound);
                 for (const FirstSearch::Weights weights : GreedyWeights) {
-                    std::optional<FirstRoute> found = Greedy(space, cells, stops, weights, &boundSoon);
+                    std::optional<FirstRoute> found;
+                    if (!boundIsMade())
+                        found = Greedy(space, cells, stops, weights, boundIsMade);
                     if (!found)
-                        found = Greedy(space, *boundSoon.get(), stops, weights, nullptr);
+                        found = Greedy(space, *boundSoon.get(), stops, weights);
                     if (!Offer(*found))
                         break;
                 }
@@ -303,11 +308,10 @@ private:
     }
 
     // A route that keeps the tight reading's stops, soon, or none (found false) when it takes too many
-    // states. With `stronger`, the search ends with nothing (nullopt) once that bound is made, so that it
-    // can set out again steered by it.
+    // states. The search ends with nothing (nullopt) once `outdated()`, which it asks now and then, so
+    // that it can set out again steered by a stronger bound.
     std::optional<FirstRoute> Greedy(const StateSpace& space, const LowerBound& bound, const StopTest& stops,
-                                     FirstSearch::Weights weights,
-                                     const std::shared_future<const LowerBound*>* stronger)
+                                     FirstSearch::Weights weights, const std::function<bool()>& outdated = {})
     {
         struct GaveUp {};
         struct Outdated {};
@@ -316,14 +320,11 @@ private:
             // Never at the cost of the search that proves, which needs the memory more.
             if (++settled > GreedySettles || budget_.Held() > options_.memoryBudget / 2)
                 throw GaveUp{};
-            if (stronger && settled % StrongerLookEvery == 0 &&
-                stronger->wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            if (outdated && settled % StrongerLookEvery == 0 && outdated())
                 throw Outdated{};
         });
         std::optional<FirstRoute> route(std::in_place);
         try {
-            if (stronger && stronger->wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-                throw Outdated{};
             *route = search.Greedy(*origin_, weights);
         } catch (const GaveUp&) {
         } catch (const Outdated&) {
