@@ -27,26 +27,70 @@ Acceleration Preferred(unsigned index)
 } // namespace
 
 // Open states by (lines + bound, stops), each bucket a stack, so that among equals the state farthest
-// from the origin goes first.
+// from the origin goes first. The states of one bound lie close in stops, so each bound keeps stacks
+// only from the fewest stops pushed to it on: a long route's hundreds of stops cost no stacks below.
 struct FirstSearch::Open {
+    using Stack = BudgetVector<std::uint64_t>;
+    struct Bucket {
+        std::uint32_t leastStops = 0;
+        std::vector<Stack> byStops; // from leastStops on
+    };
+
     explicit Open(PlanBudget& charged) : budget(charged) {}
+    ~Open() { budget.Give(stacks * sizeof(Stack)); }
+    Open(const Open&) = delete;
+    Open& operator=(const Open&) = delete;
 
     void Push(int f, std::uint32_t stops, std::uint64_t key)
     {
         while (buckets.size() <= static_cast<std::size_t>(f))
             buckets.emplace_back();
-        auto& byStops = buckets[static_cast<std::size_t>(f)];
-        while (byStops.size() <= stops) {
-            budget.Take(sizeof(BudgetVector<std::uint64_t>));
-            byStops.emplace_back(budget);
+        Bucket& bucket = buckets[static_cast<std::size_t>(f)];
+        if (bucket.byStops.empty())
+            bucket.leastStops = stops;
+        if (stops < bucket.leastStops) {
+            std::vector<Stack> grown;
+            grown.reserve(bucket.leastStops - stops + bucket.byStops.size());
+            while (grown.size() < bucket.leastStops - stops)
+                grown.push_back(NewStack());
+            for (Stack& stack : bucket.byStops)
+                grown.push_back(std::move(stack));
+            bucket.byStops = std::move(grown);
+            bucket.leastStops = stops;
         }
-        byStops[stops].push_back(key);
+        while (bucket.byStops.size() <= stops - bucket.leastStops)
+            bucket.byStops.push_back(NewStack());
+        bucket.byStops[stops - bucket.leastStops].push_back(key);
         lowest = std::min(lowest, static_cast<std::size_t>(f));
+    }
+
+    // The stack of (f, stops); nullptr when nothing was ever pushed there.
+    Stack* At(std::size_t f, std::uint32_t stops)
+    {
+        Bucket& bucket = buckets[f];
+        if (stops < bucket.leastStops || stops - bucket.leastStops >= bucket.byStops.size())
+            return nullptr;
+        return &bucket.byStops[stops - bucket.leastStops];
+    }
+    // One past the most stops pushed to bound f.
+    std::uint32_t StopsEnd(std::size_t f) const
+    {
+        return buckets[f].leastStops + static_cast<std::uint32_t>(buckets[f].byStops.size());
     }
 
     PlanBudget& budget;
     std::size_t lowest = SIZE_MAX; // the least bucket pushed to since it was last looked at
-    std::vector<std::vector<BudgetVector<std::uint64_t>>> buckets;
+    std::vector<Bucket> buckets;
+
+private:
+    Stack NewStack()
+    {
+        budget.Take(sizeof(Stack));
+        ++stacks;
+        return Stack(budget);
+    }
+
+    std::size_t stacks = 0;
 };
 
 FirstSearch::FirstSearch(const Track& track, const StateSpace& space, const LowerBound& bound, const StopTest& stops,
@@ -68,20 +112,19 @@ FirstRoute FirstSearch::Run(const Origin& origin, int& reached, const FirstRoute
     }
     SetOut(origin, open, goal);
     for (std::size_t f = 0; f < open.buckets.size(); ++f) {
-        for (std::uint32_t stops = 0; stops < open.buckets[f].size(); ++stops) {
+        for (std::uint32_t stops = open.buckets[f].leastStops; stops < open.StopsEnd(f); ++stops) {
             if (f > goal.lines || (f == goal.lines && stops >= goal.stops))
                 break;
             reached = static_cast<int>(f);
             // Pushing may grow the buckets, so the stack is looked up afresh each time.
-            while (!open.buckets[f][stops].empty()) {
-                BudgetVector<std::uint64_t>& stack = open.buckets[f][stops];
-                const std::uint64_t key = stack.back();
-                stack.pop_back();
-                if (!stack.empty())
-                    table_.Prefetch(stack.back());
+            for (Open::Stack* stack; !(stack = open.At(f, stops))->empty();) {
+                const std::uint64_t key = stack->back();
+                stack->pop_back();
+                if (!stack->empty())
+                    table_.Prefetch(stack->back());
                 Expand(key, static_cast<int>(f), open, goal);
             }
-            open.buckets[f][stops].Release();
+            open.At(f, stops)->Release();
         }
         if (f >= goal.lines)
             break;
@@ -108,8 +151,8 @@ FirstRoute FirstSearch::Greedy(const Origin& origin, Weights weights)
         f = std::min(f, open.lowest);
         open.lowest = SIZE_MAX;
         const auto firstOpen = [&] {
-            for (std::uint32_t stops = 0; stops < open.buckets[f].size(); ++stops)
-                if (!open.buckets[f][stops].empty())
+            for (std::uint32_t stops = open.buckets[f].leastStops; stops < open.StopsEnd(f); ++stops)
+                if (!open.At(f, stops)->empty())
                     return stops;
             return UINT32_MAX;
         };
@@ -118,7 +161,7 @@ FirstRoute FirstSearch::Greedy(const Origin& origin, Weights weights)
             ++f;
         if (f == open.buckets.size())
             return {}; // no route at all
-        BudgetVector<std::uint64_t>& stack = open.buckets[f][stops];
+        Open::Stack& stack = *open.At(f, stops);
         const std::uint64_t key = stack.back();
         stack.pop_back();
         Expand(key, static_cast<int>(f), open, goal);

@@ -492,6 +492,30 @@ TEST(Planner, AGreedySearchFindsARouteTheRulesAllow)
     }
 }
 
+// A search gives back all the memory it took once it is done, its open states' stacks among it: a plan
+// runs one search after another on the same budget.
+TEST(Planner, ASearchGivesBackAllItTook)
+{
+    const map::Grid grid = GridOfRows(testing_support::MazeRows(300, 120, 3, 4, 1));
+    const route::Track track(grid);
+    route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
+    const route::Origin origin{track.Start()->x, track.Start()->y, 0, 0};
+    const route::StateSpace space(track.Width(), track.Height(), {0, 0});
+    const route::StopTest stops(track, budget);
+    const route::LowerBound bound(track, space, origin, budget);
+    const std::size_t held = budget.Held();
+    for (const bool greedy : {false, true}) {
+        SCOPED_TRACE(greedy ? "greedy" : "fewest lines");
+        {
+            route::FirstSearch search(track, space, bound, stops, route::StopReading::Loose, budget, [](int) {});
+            int reached = 0;
+            ASSERT_TRUE((greedy ? search.Greedy(origin, {1, 3}) : search.Run(origin, reached)).found);
+            EXPECT_GT(budget.Held(), held);
+        }
+        EXPECT_EQ(budget.Held(), held);
+    }
+}
+
 // The tight reading stands for the rules in the searches that look for a route to drive, so it keeps
 // clear of the cells the way to a state landed on just before, not only the last two. In mazes whose
 // passages make a drive overshoot a turn and come back, that is what keeps their routes to the rules.
