@@ -14,6 +14,7 @@
 
 #include "route/ExactSearch.h"
 #include "route/FirstSearch.h"
+#include "route/LandingWave.h"
 #include "route/LowerBounds.h"
 #include "route/PlanBudget.h"
 #include "route/SpeedField.h"
@@ -38,6 +39,8 @@ constexpr std::uint64_t StrongerLookEvery = 4096;
 constexpr std::size_t SmallMap = std::size_t{1} << 16;
 // A car state this far from any map is none the window can reach; its sums would not stay exact.
 constexpr long long FarthestFrom = 1LL << 24;
+// The landing wave gives up beyond this many states, where the route to beat is far above the bound.
+constexpr std::size_t WaveStates = std::size_t{1} << 23;
 
 struct Replayed {
     bool keepsTheRules = false; // every line lands or stops as the rules say, and the last on a goal
@@ -258,8 +261,13 @@ private:
             result.outcome = PlanOutcome::Route;
             return;
         }
-        const int lowerBound = proven_;
         result.exactSearch = true;
+        if (best_.found && !MayBeBeaten(space, *bound, stops)) {
+            result.route = best_.route;
+            result.outcome = PlanOutcome::Route;
+            return;
+        }
+        const int lowerBound = proven_;
         ExactSearch exact(track_, space, *bound, stops, budget_, [this](int deepened, int bestLines) {
             proven_ = deepened;
             Report(deepened, bestLines);
@@ -276,6 +284,19 @@ private:
             result.route = best_.route;
             result.outcome = PlanOutcome::Route;
         }
+    }
+
+    // Whether a route may still beat the best one found; if so, the landing wave's bound is kept.
+    bool MayBeBeaten(const StateSpace& space, const LowerBound& bound, const StopTest& stops)
+    {
+        LandingWave wave(track_, space, bound, stops, budget_);
+        const WaveVerdict verdict = wave.Beats(*origin_, best_.lines, best_.stops, WaveStates);
+        settled_ += wave.Reached();
+        if (verdict.noneBeats)
+            return false;
+        proven_ = std::max(proven_.load(), verdict.atLeast);
+        Report(proven_, bestLines_);
+        return true;
     }
 
     // The search on the side waits for the bound that knows the velocity once it has its route; when that

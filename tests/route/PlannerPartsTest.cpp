@@ -15,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "route/AxisBound.h"
+#include "route/LandingWave.h"
 #include "route/LowerBounds.h"
 #include "route/PlanBudget.h"
 #include "route/SpeedField.h"
@@ -467,3 +468,82 @@ TEST(AxisBound, CountsTheStopBeforeATurn)
 }
 
 } // namespace
+
+// The fewest lines, for a drive whose speeds stay within `top` on each axis, from landing on a cell to
+// each (way from that cell, velocity) within `reach` cells: breadth first over every velocity it may
+// have landed with, where a line moves (the velocity one step off on each axis) or stops (velocity 0).
+std::map<Key, int> LinesFromALanding(int top, int reach)
+{
+    std::map<Key, int> lines;
+    std::vector<Key> layer;
+    for (int ux = -top; ux <= top; ++ux)
+        for (int uy = -top; uy <= top; ++uy)
+            layer.push_back({0, 0, ux, uy});
+    for (int k = 1; !layer.empty(); ++k) {
+        std::vector<Key> next;
+        const auto reach_ = [&](Key key) {
+            const auto [x, y, vx, vy] = key;
+            if (std::abs(x) > reach || std::abs(y) > reach || lines.count(key))
+                return;
+            lines[key] = k;
+            next.push_back(key);
+        };
+        for (const auto& [x, y, vx, vy] : layer) {
+            if (vx != 0 || vy != 0)
+                reach_({x, y, 0, 0});
+            for (int ax = -1; ax <= 1; ++ax)
+                for (int ay = -1; ay <= 1; ++ay)
+                    if (std::abs(vx + ax) <= top && std::abs(vy + ay) <= top)
+                        reach_({x + vx + ax, y + vy + ay, vx + ax, vy + ay});
+        }
+        layer = std::move(next);
+    }
+    return lines;
+}
+
+TEST(LandingWave, CountsNoFewerLinesBackThanAnyDriveNeeds)
+{
+    for (const int top : {1, 2, 3}) {
+        SCOPED_TRACE(top);
+        int equal = 0;
+        int compared = 0;
+        for (const auto& [key, fewest] : LinesFromALanding(top, 12)) {
+            const auto [x, y, vx, vy] = key;
+            if ((x == 0 && y == 0) || (vx == 0 && vy == 0) || std::abs(x) > 8 || std::abs(y) > 8)
+                continue;
+            // The drive stands at (x, y) with velocity v: the cell it landed on lies at -(x, y) from it.
+            const int back = route::LandingWave::LinesBack({static_cast<int>(-x), static_cast<int>(-y)},
+                                                           {static_cast<int>(vx), static_cast<int>(vy)}, top, top);
+            ASSERT_LE(back, fewest) << "from " << -x << "," << -y << " to velocity " << vx << "," << vy;
+            equal += back == fewest ? 1 : 0;
+            ++compared;
+        }
+        // A bound of a line or two everywhere would hold too, and be worth nothing. It is the fewest
+        // mostly where the top speed does not bind; at a top speed of 1 it nearly always does.
+        if (top > 1) {
+            EXPECT_GT(equal, compared / 2) << equal << " of " << compared;
+        }
+    }
+}
+
+TEST(LandingWave, CountsTheLinesBackToACellAhead)
+{
+    struct Case {
+        map::MapPoint ahead, velocity;
+        int top, lines;
+    };
+    for (const Case c : {
+             // The cell it came from is a line back.
+             Case{{-3, 0}, {3, 0}, 5, 1},
+             // Two ahead at speed one: back at three, a stop, one on; or back and round at a top speed of 2.
+             Case{{2, 0}, {1, 0}, 5, 3},
+             Case{{2, 0}, {1, 0}, 2, 4},
+             // At speed 10: 10 lines up to it after a stop, and the one before it back past this cell.
+             Case{{11, 0}, {10, 0}, 90, 12},
+             // At a top speed of 10: 66 cells back in 7 lines, a stop, and 10 lines up to speed again.
+             Case{{11, 0}, {10, 0}, 10, 18},
+         }) {
+        SCOPED_TRACE(testing::PrintToString(std::pair(c.ahead, c.velocity)) + " top " + std::to_string(c.top));
+        EXPECT_EQ(route::LandingWave::LinesBack(c.ahead, c.velocity, c.top, c.top), c.lines);
+    }
+}

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "TestSupport.h"
 #include "car/DriveLog.h"
 #include "route/FirstSearch.h"
+#include "route/LandingWave.h"
 #include "route/LogCheck.h"
 #include "route/LowerBounds.h"
 #include "route/Planner.h"
@@ -300,6 +302,61 @@ TEST(Planner, EqualsTheBruteForceFromRandomPresentStates)
     EXPECT_GT(withRoute, 100);
 }
 
+// The landing wave's verdict on a route to beat, from `origin`.
+route::WaveVerdict WaveOn(const route::Track& track, const route::Origin& origin, int lines, int stops)
+{
+    route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
+    const route::StateSpace space(track.Width(), track.Height(),
+                                  {static_cast<int>(origin.vx), static_cast<int>(origin.vy)});
+    const route::StopTest stopTest(track, budget);
+    const route::LowerBound bound(track, space, origin, budget);
+    route::LandingWave wave(track, space, bound, stopTest, budget);
+    return wave.Beats(origin, lines, stops, std::size_t{1} << 20);
+}
+
+// The wave rules out only what the brute force rules out: a route of one line more than the fewest, or of
+// as many with one stop more, is beaten, and never by more than the fewest lines. It proves most fewest
+// routes the fewest, from the start and from random present states.
+TEST(LandingWave, RulesOutOnlyWhatTheBruteForceRulesOut)
+{
+    std::mt19937 random(20261228);
+    // Two whose fewest routes stop against cells they landed on several lines before, not their own: a
+    // wave that asked for more lines back than a drive needs would rule those routes out.
+    std::vector<Rows> maps = {{"X.X.", ".X.X", "XSXC"}, {"X.XX.X.XXX", "XXXXX.XX.X", "S..XX.X...", "X..XXCX.X."}};
+    for (int i = 0; i < 600; ++i)
+        maps.push_back(RandomMap(random, i % 3));
+    int withRoute = 0;
+    int proven = 0;
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        const Rows& rows = maps[i];
+        const route::Track track(GridOfRows(rows));
+        std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> from;
+        if (i % 2 == 1 && i > 1) {
+            const auto within = [&](int low, int high) { return low + static_cast<int>(random() % (high - low + 1)); };
+            from = {{within(0, track.Width() + 1), within(0, track.Height() + 1)}, {within(-2, 2), within(-2, 2)}};
+        } else if (!track.Start()) {
+            continue;
+        }
+        const route::Origin origin =
+            from ? route::Origin{from->first.first, from->first.second, from->second.first, from->second.second}
+                 : route::Origin{track.Start()->x, track.Start()->y, 0, 0};
+        SCOPED_TRACE(testing::PrintToString(rows) + " from " + testing::PrintToString(from));
+        const Fewest fewest = BruteForce(rows).Solve(from);
+        if (fewest.lines < 0)
+            continue;
+        ++withRoute;
+        for (const Fewest toBeat : {Fewest{fewest.lines + 1, 0}, Fewest{fewest.lines, fewest.stops + 1}}) {
+            const route::WaveVerdict verdict = WaveOn(track, origin, toBeat.lines, toBeat.stops);
+            EXPECT_FALSE(verdict.noneBeats) << "to beat " << toBeat.lines << " lines, " << toBeat.stops << " stops";
+            EXPECT_LE(verdict.atLeast, fewest.lines);
+        }
+        proven += WaveOn(track, origin, fewest.lines, fewest.stops).noneBeats ? 1 : 0;
+    }
+    EXPECT_GT(withRoute, 250);
+    // Where the wave proves little, the exact search is left with the whole proof.
+    EXPECT_GT(proven, withRoute * 3 / 4);
+}
+
 TEST(Planner, PlansFromThePresentStateOfADrive)
 {
     const Rows rows = WorkedExampleRows();
@@ -390,6 +447,23 @@ TEST(Planner, EndsAtEitherBudgetAndSaysWhatItProved)
         EXPECT_EQ(plan.outcome, route::PlanOutcome::Cancelled);
         EXPECT_EQ(plan.exceeded, route::Budget::None);
     }
+}
+
+// A maze whose passages make a fast drive overshoot its turns: the loose reading's stops leave its bound
+// lines short of the tight route, a gap the exact search takes minutes to close and the landing wave
+// closes at once.
+TEST(Planner, ProvesTheFewestLinesWhereTheLooseStopsFallShort)
+{
+    const map::Grid grid = GridOfRows(testing_support::MazeRows(300, 120, 3, 12, 32));
+    const route::Track track(grid);
+    route::PlanOptions options;
+    options.timeBudget = std::chrono::seconds(60);
+    const route::PlanResult plan = route::Plan(track, options);
+    ASSERT_EQ(plan.outcome, route::PlanOutcome::Route) << testing::PrintToString(plan);
+    EXPECT_TRUE(plan.exactSearch);
+    EXPECT_EQ(plan.lines, 180);
+    EXPECT_EQ(plan.lowerBound, 180);
+    EXPECT_TRUE(route::CheckLog(track, LogOf(plan.route)).Valid());
 }
 
 // A budget that ends the exact search still counts the states it tried, beyond those the first searches
