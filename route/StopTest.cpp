@@ -1,6 +1,7 @@
 #include "route/StopTest.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "map/MapChars.h"
 
@@ -13,20 +14,36 @@ StopTest::StopTest(const Track& track, PlanBudget& budget)
     budget_.Take(bytes_);
     unblocked_.assign(bytes_ / 2, 0);
     unlandable_.assign(bytes_ / 2, 0);
+    // Each cell of the map read once: three rows of what they are at a time, x from -1 to width_.
+    const auto across = static_cast<std::size_t>(width_ + 2);
+    std::vector<std::uint8_t> open[3], unfree[3];
+    const auto read = [&](long long y) {
+        std::vector<std::uint8_t>& o = open[static_cast<std::size_t>(y + 3) % 3];
+        std::vector<std::uint8_t>& u = unfree[static_cast<std::size_t>(y + 3) % 3];
+        o.resize(across);
+        u.resize(across);
+        for (long long x = -1; x <= width_; ++x) {
+            const char c = track.At(x, y);
+            const bool unblocked = !IsBlocking(c);
+            o[static_cast<std::size_t>(x + 1)] = unblocked ? 1 : 0;
+            u[static_cast<std::size_t>(x + 1)] = unblocked && !map::IsFree(c) ? 1 : 0;
+        }
+    };
+    read(-1);
+    read(0);
     for (long long y = 0; y < height_; ++y) {
+        read(y + 1);
         for (long long x = 0; x < width_; ++x) {
             std::uint8_t unblocked = 0;
             std::uint8_t unlandable = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const char c = track.At(x + dx, y + dy);
-                    if (IsBlocking(c))
-                        continue;
-                    ++unblocked;
-                    if (!map::IsFree(c))
-                        ++unlandable;
-                }
-            }
+            for (const std::vector<std::uint8_t>& row : open)
+                unblocked = static_cast<std::uint8_t>(unblocked + row[static_cast<std::size_t>(x)] +
+                                                      row[static_cast<std::size_t>(x + 1)] +
+                                                      row[static_cast<std::size_t>(x + 2)]);
+            for (const std::vector<std::uint8_t>& row : unfree)
+                unlandable = static_cast<std::uint8_t>(unlandable + row[static_cast<std::size_t>(x)] +
+                                                       row[static_cast<std::size_t>(x + 1)] +
+                                                       row[static_cast<std::size_t>(x + 2)]);
             unblocked_[Index(x, y)] = unblocked;
             unlandable_[Index(x, y)] = unlandable;
         }
