@@ -146,11 +146,20 @@ void LandingWave::Reach(const State& s, int layer, std::uint32_t stops)
 {
     if (!space_.Holds(s.x, s.y, s.vx, s.vy))
         throw BeyondTheSpace{};
-    const int toGoal = bound_.At(s);
-    if (toGoal == 0 || layer + toGoal > lines_ || (layer + toGoal == lines_ && stops >= stopsToBeat_))
-        return;
+    // Looked up before the bound, which takes longer: most states are reached again and again. A state
+    // too far from a goal for this layer is so for every later one, which is all that reach it from now
+    // on: it is marked settled, and never looked at again.
     StateTable::Slot& slot = seen_.Find(space_.Key(s));
-    if (slot.lines != 0 && slot.Stops() <= stops)
+    if (slot.Settled() || (slot.lines != 0 && slot.Stops() <= stops))
+        return;
+    const int toGoal = bound_.At(s);
+    if (toGoal == 0 || layer + toGoal > lines_) {
+        if (slot.lines == 0)
+            slot.Set(static_cast<std::uint32_t>(layer) + 1, StateTable::MaxStops, 0);
+        slot.Settle();
+        return;
+    }
+    if (layer + toGoal == lines_ && stops >= stopsToBeat_)
         return;
     slot.Set(static_cast<std::uint32_t>(layer) + 1, stops, 0);
     next_->push_back({s, stops});
