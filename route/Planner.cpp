@@ -202,6 +202,7 @@ private:
         // tight reading's stops are all real ones, so its route is often one the rules allow, a route to
         // beat when the loose one is not. On a large map both run at once, one on each core; on a small
         // one the tight search runs only when it is needed.
+        std::atomic<bool> tightWanted{false}; // before the search on the side, which asks it to the end
         std::optional<TightOnTheSide> tight;
         const auto tightSearch = [&](const LowerBound& steering, std::size_t yieldAt) {
             return First(space, steering, stops, StopReading::Tight, false, yieldAt);
@@ -212,18 +213,21 @@ private:
             // then has to itself: it is the one that proves.
             // Each greedy search is steered by the strongest bound made so far: one that set out with the
             // cells' bound alone sets out again once the bounds that know the velocity are made.
+            // Once the loose route breaks the rules the tight route is wanted at once, and the greedy
+            // searches give way to it.
             tight.emplace([&] {
                 const auto boundIsMade = [&] {
                     return boundSoon.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
                 };
+                const auto wanted = [&] { return tightWanted.load(); };
                 boundSoon.wait_for(GreedyWaitsForTheBound);
                 for (const FirstSearch::Weights weights : GreedyWeights) {
                     std::optional<FirstRoute> found;
                     if (!boundIsMade())
-                        found = Greedy(space, cells, stops, weights, boundIsMade);
-                    if (!found)
-                        found = Greedy(space, *boundSoon.get(), stops, weights);
-                    if (!Offer(*found))
+                        found = Greedy(space, cells, stops, weights, [&] { return boundIsMade() || wanted(); });
+                    if (!found && !wanted())
+                        found = Greedy(space, *boundSoon.get(), stops, weights, wanted);
+                    if (!found || !Offer(*found))
                         break;
                 }
                 return tightSearch(*boundSoon.get(), options_.memoryBudget / 2);
@@ -252,6 +256,7 @@ private:
             result.outcome = PlanOutcome::Route;
             return;
         }
+        tightWanted = true;
         std::optional<FirstRoute> side = tight ? tight->Wait() : std::nullopt;
         if (!tight || tight->Yielded())
             side = tightSearch(*bound, 0);
@@ -330,7 +335,7 @@ private:
 
     // A route that keeps the tight reading's stops, soon, or none (found false) when it takes too many
     // states. The search ends with nothing (nullopt) once `outdated()`, which it asks now and then, so
-    // that it can set out again steered by a stronger bound.
+    // that it can set out again steered by a stronger bound, or give way to the tight search.
     std::optional<FirstRoute> Greedy(const StateSpace& space, const LowerBound& bound, const StopTest& stops,
                                      FirstSearch::Weights weights, const std::function<bool()>& outdated = {})
     {
