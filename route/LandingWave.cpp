@@ -102,6 +102,8 @@ void LandingWave::Land(BudgetVector<Arrival>& layer, int at)
 {
     for (std::size_t i = 0; i < layer.size(); ++i) {
         const State& s = layer[i].state;
+        if (!map::IsInsideMap(s.x, s.y, track_.Width(), track_.Height()))
+            continue; // stopped where it set out, beyond the map
         const std::size_t cell = track_.CellIndex(s.x, s.y);
         if (landedAt_[cell] != NotLanded)
             continue;
