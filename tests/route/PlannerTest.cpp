@@ -142,6 +142,22 @@ std::string LogOf(const std::vector<route::Acceleration>& route)
     return testing_support::CrLfLines(lines);
 }
 
+// What the planner's searches need beside the track, from `origin`, with a budget to spare.
+struct SearchParts {
+    SearchParts(const route::Track& track, const route::Origin& from)
+        : origin(from), space(track.Width(), track.Height(), {static_cast<int>(from.vx), static_cast<int>(from.vy)}),
+          stops(track, budget), bound(track, space, origin, budget)
+    {
+    }
+    explicit SearchParts(const route::Track& track) : SearchParts(track, {track.Start()->x, track.Start()->y, 0, 0}) {}
+
+    route::PlanBudget budget{std::size_t{1} << 30, std::chrono::seconds(60), nullptr};
+    route::Origin origin;
+    route::StateSpace space;
+    route::StopTest stops;
+    route::LowerBound bound;
+};
+
 // Plans the map, checks the answer against the brute force and the route against the log check.
 route::PlanResult ExpectFewest(const Rows& rows, const route::PlanOptions& options = {})
 {
@@ -305,12 +321,8 @@ TEST(Planner, EqualsTheBruteForceFromRandomPresentStates)
 // The landing wave's verdict on a route to beat, from `origin`.
 route::WaveVerdict WaveOn(const route::Track& track, const route::Origin& origin, int lines, int stops)
 {
-    route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
-    const route::StateSpace space(track.Width(), track.Height(),
-                                  {static_cast<int>(origin.vx), static_cast<int>(origin.vy)});
-    const route::StopTest stopTest(track, budget);
-    const route::LowerBound bound(track, space, origin, budget);
-    route::LandingWave wave(track, space, bound, stopTest, budget);
+    SearchParts parts(track, origin);
+    route::LandingWave wave(track, parts.space, parts.bound, parts.stops, parts.budget);
     return wave.Beats(origin, lines, stops, std::size_t{1} << 20);
 }
 
@@ -548,16 +560,13 @@ TEST(Planner, AGreedySearchFindsARouteTheRulesAllow)
     const route::PlanResult fewest = route::Plan(track);
     ASSERT_EQ(fewest.outcome, route::PlanOutcome::Route);
 
-    route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
-    const route::Origin origin{track.Start()->x, track.Start()->y, 0, 0};
-    const route::StateSpace space(track.Width(), track.Height(), {0, 0});
-    const route::StopTest stops(track, budget);
-    const route::LowerBound bound(track, space, origin, budget);
+    SearchParts parts(track);
     for (const route::FirstSearch::Weights weights :
          {route::FirstSearch::Weights{1, 3}, route::FirstSearch::Weights{1, 2}, route::FirstSearch::Weights{1, 1}}) {
         SCOPED_TRACE(std::to_string(weights.lines) + ":" + std::to_string(weights.bound));
-        route::FirstSearch search(track, space, bound, stops, route::StopReading::Tight, budget, [](int) {});
-        const route::FirstRoute found = search.Greedy(origin, weights);
+        route::FirstSearch search(track, parts.space, parts.bound, parts.stops, route::StopReading::Tight, parts.budget,
+                                  [](int) {});
+        const route::FirstRoute found = search.Greedy(parts.origin, weights);
         ASSERT_TRUE(found.found);
         EXPECT_EQ(static_cast<int>(found.route.size()), found.lines);
         const auto check = route::CheckLog(track, LogOf(found.route));
@@ -572,21 +581,18 @@ TEST(Planner, ASearchGivesBackAllItTook)
 {
     const map::Grid grid = GridOfRows(testing_support::MazeRows(300, 120, 3, 4, 1));
     const route::Track track(grid);
-    route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
-    const route::Origin origin{track.Start()->x, track.Start()->y, 0, 0};
-    const route::StateSpace space(track.Width(), track.Height(), {0, 0});
-    const route::StopTest stops(track, budget);
-    const route::LowerBound bound(track, space, origin, budget);
-    const std::size_t held = budget.Held();
+    SearchParts parts(track);
+    const std::size_t held = parts.budget.Held();
     for (const bool greedy : {false, true}) {
         SCOPED_TRACE(greedy ? "greedy" : "fewest lines");
         {
-            route::FirstSearch search(track, space, bound, stops, route::StopReading::Loose, budget, [](int) {});
+            route::FirstSearch search(track, parts.space, parts.bound, parts.stops, route::StopReading::Loose,
+                                      parts.budget, [](int) {});
             int reached = 0;
-            ASSERT_TRUE((greedy ? search.Greedy(origin, {1, 3}) : search.Run(origin, reached)).found);
-            EXPECT_GT(budget.Held(), held);
+            ASSERT_TRUE((greedy ? search.Greedy(parts.origin, {1, 3}) : search.Run(parts.origin, reached)).found);
+            EXPECT_GT(parts.budget.Held(), held);
         }
-        EXPECT_EQ(budget.Held(), held);
+        EXPECT_EQ(parts.budget.Held(), held);
     }
 }
 
@@ -601,14 +607,13 @@ TEST(Planner, TheTightSearchesKeepClearOfTheirRecentLandings)
         SCOPED_TRACE("seed " + std::to_string(seed));
         const map::Grid grid = GridOfRows(testing_support::MazeRows(300, 120, 3, 12, seed));
         const route::Track track(grid);
-        route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
-        const route::Origin origin{track.Start()->x, track.Start()->y, 0, 0};
-        const route::StateSpace space(track.Width(), track.Height(), {0, 0});
-        const route::StopTest stops(track, budget);
-        const route::LowerBound bound(track, space, origin, budget);
+        SearchParts parts(track);
+        const route::Origin& origin = parts.origin;
+        const route::StopTest& stops = parts.stops;
         for (const bool greedy : {false, true}) {
             SCOPED_TRACE(greedy ? "greedy" : "fewest lines");
-            route::FirstSearch search(track, space, bound, stops, route::StopReading::Tight, budget, [](int) {});
+            route::FirstSearch search(track, parts.space, parts.bound, stops, route::StopReading::Tight, parts.budget,
+                                      [](int) {});
             int reached = 0;
             const route::FirstRoute found = greedy ? search.Greedy(origin, {1, 3}) : search.Run(origin, reached);
             ASSERT_TRUE(found.found);
