@@ -120,8 +120,11 @@ void LandingWave::Land(BudgetVector<Arrival>& layer, int at)
 void LandingWave::Expand(const Arrival& here, int layer)
 {
     const State& s = here.state;
-    if (seen_.Get(space_.Key(s))->Stops() < here.stops)
-        return; // reached since with fewer stops, and looked at then
+    // Reached with fewer stops no later: that arrival is looked at instead. One with fewer stops but a
+    // line later does not stand for this one, which may land a line sooner.
+    const StateTable::Slot& slot = *seen_.Get(space_.Key(s));
+    if (slot.Stops() < here.stops && slot.lines <= static_cast<std::uint32_t>(layer) + 1)
+        return;
     budget_.Tick();
     ++reached_;
     for (const auto& pa : car::PreferenceOrder) {

@@ -72,9 +72,9 @@ private:
     const StopTest& stops_;
     PlanBudget& budget_;
     BudgetCharge charge_;
-    StateTable seen_;                        // lines: 1 + the layer first reached in; stops: the fewest reached with
-    std::vector<std::int32_t> landedAt_;     // by Track::CellIndex: the first layer a move landed there
-    std::vector<std::int32_t> firstWaiting_; // by cell: the first stop waiting for its first landing
+    StateTable seen_; // lines: 1 + the layer of the arrival with the fewest stops; settled: too far from a goal
+    std::vector<std::int32_t> landedAt_;                     // by Track::CellIndex: the first layer a move landed there
+    std::vector<std::int32_t> firstWaiting_;                 // by cell: the first stop waiting for its first landing
     BudgetVector<std::pair<Arrival, std::int32_t>> waiting_; // and the next one waiting for that cell
     std::vector<BudgetVector<Arrival>> wakeAt_;              // by layer: the stops to look at again then
     BudgetVector<Arrival> layers_[2];                        // this layer and the next

@@ -333,8 +333,13 @@ TEST(LandingWave, RulesOutOnlyWhatTheBruteForceRulesOut)
 {
     std::mt19937 random(20261228);
     // Two whose fewest routes stop against cells they landed on several lines before, not their own: a
-    // wave that asked for more lines back than a drive needs would rule those routes out.
-    std::vector<Rows> maps = {{"X.X.", ".X.X", "XSXC"}, {"X.XX.X.XXX", "XXXXX.XX.X", "S..XX.X...", "X..XXCX.X."}};
+    // wave that asked for more lines back than a drive needs would rule those routes out. In the third the
+    // fewest route reaches a state with a stop a line sooner than other drives reach it without one: a
+    // wave that let those stand for it would count a line too many.
+    std::vector<Rows> maps = {{"X.X.", ".X.X", "XSXC"},
+                              {"X.XX.X.XXX", "XXXXX.XX.X", "S..XX.X...", "X..XXCX.X."},
+                              {"XXXXX.XX", "XX.....X", "SX..XXXX", ".XXX..XC", "X.XXX.XX", "X.XXX..."}};
+    const std::size_t fixtures = maps.size();
     for (int i = 0; i < 600; ++i)
         maps.push_back(RandomMap(random, i % 3));
     int withRoute = 0;
@@ -343,7 +348,7 @@ TEST(LandingWave, RulesOutOnlyWhatTheBruteForceRulesOut)
         const Rows& rows = maps[i];
         const route::Track track(GridOfRows(rows));
         std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> from;
-        if (i % 2 == 1 && i > 1) {
+        if (i >= fixtures && i % 2 == 1) {
             const auto within = [&](int low, int high) { return low + static_cast<int>(random() % (high - low + 1)); };
             from = {{within(0, track.Width() + 1), within(0, track.Height() + 1)}, {within(-2, 2), within(-2, 2)}};
         } else if (!track.Start()) {
