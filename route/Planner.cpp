@@ -261,17 +261,11 @@ private:
         if (!tight || tight->Yielded())
             side = tightSearch(*bound, 0);
         TakeIfItKeepsTheRules(side);
-        if (best_.found && best_.lines == loose.lines && best_.stops == loose.stops) {
-            result.route = best_.route;
-            result.outcome = PlanOutcome::Route;
-            return;
-        }
+        if (best_.found && best_.lines == loose.lines && best_.stops == loose.stops)
+            return WithTheBest(result);
         result.exactSearch = true;
-        if (best_.found && !MayBeBeaten(space, *bound, stops)) {
-            result.route = best_.route;
-            result.outcome = PlanOutcome::Route;
-            return;
-        }
+        if (best_.found && !MayBeBeaten(space, *bound, stops))
+            return WithTheBest(result);
         const int lowerBound = proven_;
         ExactSearch exact(track_, space, *bound, stops, budget_, [this](int deepened, int bestLines) {
             proven_ = deepened;
@@ -285,10 +279,15 @@ private:
             throw;
         }
         settled_ += exact.Tried();
-        if (best_.found) {
-            result.route = best_.route;
-            result.outcome = PlanOutcome::Route;
-        }
+        if (best_.found)
+            WithTheBest(result);
+    }
+
+    // The best route found is the answer.
+    void WithTheBest(PlanResult& result) const
+    {
+        result.route = best_.route;
+        result.outcome = PlanOutcome::Route;
     }
 
     // Whether a route may still beat the best one found; if so, the landing wave's bound is kept.

@@ -481,7 +481,7 @@ std::map<Key, int> LinesFromALanding(int top, int reach)
             layer.push_back({0, 0, ux, uy});
     for (int k = 1; !layer.empty(); ++k) {
         std::vector<Key> next;
-        const auto reach_ = [&](Key key) {
+        const auto reachOnce = [&](Key key) {
             const auto [x, y, vx, vy] = key;
             if (std::abs(x) > reach || std::abs(y) > reach || lines.count(key))
                 return;
@@ -490,11 +490,11 @@ std::map<Key, int> LinesFromALanding(int top, int reach)
         };
         for (const auto& [x, y, vx, vy] : layer) {
             if (vx != 0 || vy != 0)
-                reach_({x, y, 0, 0});
+                reachOnce({x, y, 0, 0});
             for (int ax = -1; ax <= 1; ++ax)
                 for (int ay = -1; ay <= 1; ++ay)
                     if (std::abs(vx + ax) <= top && std::abs(vy + ay) <= top)
-                        reach_({x + vx + ax, y + vy + ay, vx + ax, vy + ay});
+                        reachOnce({x + vx + ax, y + vy + ay, vx + ax, vy + ay});
         }
         layer = std::move(next);
     }
