@@ -60,9 +60,22 @@ int WindowOf(int radius)
     return j;
 }
 
-// `set` grown by `shift` bits both ways, within `words` words.
-void Widen(Word* set, Word* scratch, int words, int shift)
+// `set` grown by `shift` bits both ways, within `words` words; then what of it lies in `window` is
+// added to `found`.
+void WidenAndCollect(Word* set, Word* scratch, int words, int shift, const Word* window, Word* found)
 {
+    if (shift < WordBits) {
+        // Within a word and its neighbours, whose bits before this widening are kept as it goes.
+        Word before = 0;
+        for (int i = 0; i < words; ++i) {
+            const Word word = set[i];
+            const Word after = i + 1 < words ? set[i + 1] : 0;
+            set[i] = word | word << shift | before >> (WordBits - shift) | word >> shift | after << (WordBits - shift);
+            found[i] |= set[i] & window[i];
+            before = word;
+        }
+        return;
+    }
     std::copy(set, set + words, scratch);
     const int whole = shift / WordBits;
     const int part = shift % WordBits;
@@ -80,6 +93,7 @@ void Widen(Word* set, Word* scratch, int words, int shift)
                 down |= scratch[i + whole + 1] << (WordBits - part);
         }
         set[i] |= up | down;
+        found[i] |= set[i] & window[i];
     }
 }
 
@@ -105,9 +119,15 @@ std::vector<std::uint16_t> Fastest(const Lines& g, int top, int direction, const
                    static_cast<std::size_t>(words);
     };
     const auto reached = [&](int k, int line) { return k <= 1 ? g.Line(g.landable, line) : level(k, line); };
-    for (const Floor& f : floors)
+    // By line: the fastest level that holds any of its cells (1: none above the landable cells); the
+    // levels above it need no look.
+    std::vector<int> fastestLevel(static_cast<std::size_t>(g.lines), 1);
+    for (const Floor& f : floors) {
         for (int k = 2; k <= std::min(f.speed, top); ++k)
             Set(level(k, f.line), f.bit);
+        int& highest = fastestLevel[static_cast<std::size_t>(f.line)];
+        highest = std::max(highest, std::min(f.speed, top));
+    }
 
     std::vector<Word> grown(static_cast<std::size_t>(words));
     std::vector<Word> scratch(static_cast<std::size_t>(words));
@@ -117,10 +137,13 @@ std::vector<std::uint16_t> Fastest(const Lines& g, int top, int direction, const
     for (int n = 0; n < g.lines; ++n) {
         const int line = direction > 0 ? n : g.lines - 1 - n;
         const Word* landable = g.Line(g.landable, line);
+        int& highest = fastestLevel[static_cast<std::size_t>(line)];
         for (int k = 2; k <= top; ++k) {
             const int from = line - direction * k;
             if (from < 0 || from >= g.lines)
                 break;
+            if (k - 1 > fastestLevel[static_cast<std::size_t>(from)])
+                continue; // nothing there lands fast enough
             Word* here = level(k, line);
             const Word* before = reached(k - 1, from);
             const Word* freeBefore = g.Line(g.free, from);
@@ -133,14 +156,11 @@ std::vector<std::uint16_t> Fastest(const Lines& g, int top, int direction, const
             }
             if (!open || !any)
                 continue;
-            std::fill(fresh.begin(), fresh.end(), 0);
-            for (int j = 0; j <= g.widest[static_cast<std::size_t>(line)]; ++j) {
-                if (j > 0)
-                    Widen(grown.data(), scratch.data(), words, 1 << (j - 1));
-                const Word* window = g.Window(line, j);
-                for (int i = 0; i < words; ++i)
-                    fresh[static_cast<std::size_t>(i)] |= grown[static_cast<std::size_t>(i)] & window[i];
-            }
+            const Word* nearest = g.Window(line, 0);
+            for (int i = 0; i < words; ++i)
+                fresh[static_cast<std::size_t>(i)] = grown[static_cast<std::size_t>(i)] & nearest[i];
+            for (int j = 1; j <= g.widest[static_cast<std::size_t>(line)]; ++j)
+                WidenAndCollect(grown.data(), scratch.data(), words, 1 << (j - 1), g.Window(line, j), fresh.data());
             bool found = false;
             for (int i = 0; i < words; ++i) {
                 fresh[static_cast<std::size_t>(i)] &= landable[i] & ~here[i];
@@ -150,9 +170,10 @@ std::vector<std::uint16_t> Fastest(const Lines& g, int top, int direction, const
                 continue;
             for (int i = 0; i < words; ++i)
                 here[i] |= fresh[static_cast<std::size_t>(i)];
+            highest = std::max(highest, k);
         }
         // Whatever lands at a speed lands within every slower one's reach: the levels nest.
-        for (int k = top; k > 2; --k) {
+        for (int k = highest; k > 2; --k) {
             const Word* faster = level(k, line);
             Word* slower = level(k - 1, line);
             for (int i = 0; i < words; ++i)
@@ -168,7 +189,7 @@ std::vector<std::uint16_t> Fastest(const Lines& g, int top, int direction, const
         for (int i = 0; i < words; ++i) {
             // From the fastest level down: a cell's speed is the first level that holds it.
             Word open = landable[i];
-            for (int k = top; k >= 1 && open != 0; --k) {
+            for (int k = fastestLevel[static_cast<std::size_t>(line)]; k >= 1 && open != 0; --k) {
                 Word found = reached(k, line)[i] & open;
                 open &= ~found;
                 for (; found != 0; found &= found - 1)
