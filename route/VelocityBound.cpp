@@ -50,36 +50,43 @@ bool VelocityBound::Spread(const Track& track, const Origin& origin, PlanBudget&
         for (int x = 1; x <= width_; ++x)
             kinds[track.CellIndex(x, y)] = KindOf(track, x, y, origin);
 
+    // A state by its cell's coordinates, so that no move back needs a division.
     struct Reached {
-        std::uint32_t cell;
+        std::uint16_t x, y;
         std::int16_t vx, vy;
+        std::uint32_t Cell(int width) const
+        {
+            return static_cast<std::uint32_t>(y - 1) * static_cast<std::uint32_t>(width) + x - 1u;
+        }
     };
-    const auto numberOf = [&](std::uint32_t cell, int vx, int vy) { return cells_[cell].Index(vx, vy); };
-    const auto every = [&](std::uint32_t cell, const auto& reach) {
-        const Cell& at = cells_[cell];
-        for (int vx = -at.minusX; vx <= at.plusX; ++vx)
-            for (int vy = -at.minusY; vy <= at.plusY; ++vy)
-                reach(numberOf(cell, vx, vy), {cell, static_cast<std::int16_t>(vx), static_cast<std::int16_t>(vy)});
+    const auto every = [&](const Reached& at, const auto& reach) {
+        const Cell& cell = cells_[at.Cell(width_)];
+        for (int vx = -cell.minusX; vx <= cell.plusX; ++vx)
+            for (int vy = -cell.minusY; vy <= cell.plusY; ++vy)
+                reach(cell.Index(vx, vy), {at.x, at.y, static_cast<std::int16_t>(vx), static_cast<std::int16_t>(vy)});
     };
-    // The cell a move that lands there sets out from: back by the landing's velocity; -1 off the map.
-    const auto setOutFrom = [&](const Reached& landed) -> long long {
-        const int x = static_cast<int>(landed.cell % static_cast<std::uint32_t>(width_)) + 1 - landed.vx;
-        const int y = static_cast<int>(landed.cell / static_cast<std::uint32_t>(width_)) + 1 - landed.vy;
+    // The cell a move that lands there sets out from: back by the landing's velocity; false off the map.
+    const auto setOutFrom = [&](const Reached& landed, Reached& from) {
+        const int x = landed.x - landed.vx;
+        const int y = landed.y - landed.vy;
         if (x < 1 || y < 1 || x > width_ || y > height_)
-            return -1;
-        return static_cast<long long>(track.CellIndex(x, y));
+            return false;
+        from.x = static_cast<std::uint16_t>(x);
+        from.y = static_cast<std::uint16_t>(y);
+        return true;
     };
     struct TooFarApart {};
     const auto claim = [&](std::size_t number, const Reached& state, std::uint16_t layer) {
         std::uint8_t& above = above_[number];
         if (above != NotReached)
             return false;
-        Cell& cell = cells_[state.cell];
+        const std::uint32_t at = state.Cell(width_);
+        Cell& cell = cells_[at];
         cell.base = std::min(cell.base, layer); // the first of its states reached, as layers rise
         if (layer - cell.base >= NotReached)
             throw TooFarApart{};
         above = static_cast<std::uint8_t>(layer - cell.base);
-        if (state.vx == 0 && state.vy == 0 && (kinds[state.cell] & Stands) != 0)
+        if (state.vx == 0 && state.vy == 0 && (kinds[at] & Stands) != 0)
             cell.rest = layer;
         return true;
     };
@@ -87,22 +94,22 @@ bool VelocityBound::Spread(const Track& track, const Origin& origin, PlanBudget&
         for (int y = 1; y <= height_; ++y)
             for (int x = 1; x <= width_; ++x)
                 if (track.At(x, y) == map::Goal)
-                    every(static_cast<std::uint32_t>(track.CellIndex(x, y)), reach);
+                    every({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 0, 0}, reach);
     };
     const auto spread = [&](const Reached landed, std::uint16_t layer, const auto& reach) {
+        const std::uint8_t kind = kinds[landed.Cell(width_)];
         // A stop here leaves the drive at rest here, whatever it was going at.
-        if (landed.vx == 0 && landed.vy == 0 && (kinds[landed.cell] & Stands) != 0)
-            every(landed.cell, reach);
-        if ((kinds[landed.cell] & Landable) == 0)
+        if (landed.vx == 0 && landed.vy == 0 && (kind & Stands) != 0)
+            every(landed, reach);
+        if ((kind & Landable) == 0)
             return;
         // A move that lands here sets out from back by the landing's velocity, at a velocity one step
         // from it on each axis. Where no drive stands (a wall, say) a state is reached too, but never
         // spread from.
-        const long long setOut = setOutFrom(landed);
-        if (setOut < 0)
+        Reached from{};
+        if (!setOutFrom(landed, from))
             return;
-        const auto from = static_cast<std::uint32_t>(setOut);
-        const Cell& cell = cells_[from];
+        const Cell& cell = cells_[from.Cell(width_)];
         // Where a drive that sets out from there could stop in a layer before this one, its stop reaches
         // every state there in this layer at the latest: none needs looking at.
         if (cell.rest < layer)
@@ -111,16 +118,18 @@ bool VelocityBound::Spread(const Track& track, const Origin& origin, PlanBudget&
              vx <= std::min(landed.vx + 1, static_cast<int>(cell.plusX)); ++vx)
             for (int vy = std::max(landed.vy - 1, -static_cast<int>(cell.minusY));
                  vy <= std::min(landed.vy + 1, static_cast<int>(cell.plusY)); ++vy)
-                reach(numberOf(from, vx, vy), {from, static_cast<std::int16_t>(vx), static_cast<std::int16_t>(vy)});
+                reach(cell.Index(vx, vy),
+                      {from.x, from.y, static_cast<std::int16_t>(vx), static_cast<std::int16_t>(vy)});
     };
     const auto prefetch = [&](const Reached& landed, bool first) {
-        const long long from = setOutFrom(landed);
+        Reached from{};
+        const bool onMap = setOutFrom(landed, from);
         if (first) {
-            __builtin_prefetch(&kinds[landed.cell]);
-            if (from >= 0)
-                __builtin_prefetch(&cells_[static_cast<std::size_t>(from)]);
-        } else if (from >= 0) {
-            const Cell& cell = cells_[static_cast<std::size_t>(from)];
+            __builtin_prefetch(&kinds[landed.Cell(width_)]);
+            if (onMap)
+                __builtin_prefetch(&cells_[from.Cell(width_)]);
+        } else if (onMap) {
+            const Cell& cell = cells_[from.Cell(width_)];
             const int vx = std::clamp<int>(landed.vx, -cell.minusX, cell.plusX);
             const int vy = std::clamp<int>(landed.vy, -cell.minusY, cell.plusY);
             __builtin_prefetch(above_.data() + cell.Index(vx, vy));
