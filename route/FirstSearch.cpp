@@ -18,6 +18,12 @@ constexpr unsigned ByStop = 9;
 constexpr unsigned ByOriginMove = 10;     // + the move's index
 constexpr unsigned ByOriginMoveStop = 19; // + the move's index: so fast a first landing that it must stop
 constexpr unsigned ByOriginStop = 28;
+// A state's trail, under the tight reading: how each of the states back along the way it was reached
+// at its best was reached itself, four bits each, the one it came from in the lowest. The way ends at
+// the first reached other than by a move from a state of the table, marked TrailEnd.
+constexpr unsigned TrailBits = 4;
+constexpr std::uint64_t TrailEnd = 0xF;
+static_assert(TrailEnd >= ByStop);
 
 Acceleration Preferred(unsigned index)
 {
@@ -96,7 +102,7 @@ private:
 FirstSearch::FirstSearch(const Track& track, const StateSpace& space, const LowerBound& bound, const StopTest& stops,
                          StopReading reading, PlanBudget& budget, std::function<void(int)> settled)
     : track_(track), space_(space), bound_(bound), stops_(stops), reading_(reading), budget_(budget),
-      settled_(std::move(settled)), table_(budget)
+      settled_(std::move(settled)), table_(budget, reading == StopReading::Tight)
 {
 }
 
@@ -208,7 +214,7 @@ void FirstSearch::SetOut(const Origin& origin, Open& open, Goal& goal)
 }
 
 void FirstSearch::Reach(const State& next, std::uint32_t lines, std::uint32_t stops, unsigned arrival, int atLeast,
-                        Open& open)
+                        Open& open, std::uint64_t trail)
 {
     const std::uint64_t key = space_.Key(next);
     StateTable::Slot& slot = table_.Find(key);
@@ -223,6 +229,8 @@ void FirstSearch::Reach(const State& next, std::uint32_t lines, std::uint32_t st
     if (stops > StateTable::MaxStops)
         throw Interrupted{PlanOutcome::OverBudget, Budget::Memory};
     slot.Set(lines, stops, arrival);
+    if (reading_ == StopReading::Tight)
+        table_.Trail(slot) = trail;
     open.Push(weights_.lines * static_cast<int>(lines) + weights_.bound * toGoal, stops, key);
 }
 
@@ -246,20 +254,19 @@ bool FirstSearch::Lands(long long x, long long y, const State& from, const Landi
 }
 
 // The cells the way to `s` (settled, and so fixed) landed on before the one it came from, back to a
-// stop or the origin, at most Landings::Most of them.
-FirstSearch::Landings FirstSearch::LandedBefore(const State& s, unsigned arrival) const
+// stop or the origin, at most Landings::Most of them: the states back along it, from `s`'s trail.
+FirstSearch::Landings FirstSearch::LandedBefore(const State& s, unsigned arrival, std::uint64_t trail) const
 {
+    static_assert(Landings::Most * TrailBits <= 64, "a trail holds every landing kept clear of");
     Landings earlier;
     State at = s;
     while (arrival < ByStop && earlier.count < Landings::Most) {
         const Acceleration a = Preferred(arrival);
         const State back{at.x - at.vx, at.y - at.vy, at.vx - a.x, at.vy - a.y};
-        const StateTable::Slot* slot = table_.Get(space_.Key(back));
-        if (!slot)
-            break;
-        arrival = slot->Arrival();
+        arrival = static_cast<unsigned>(trail & TrailEnd);
+        trail >>= TrailBits;
         if (arrival >= ByStop)
-            break; // its own cell is the one `s` came from, and nothing before it is looked up
+            break; // its own cell is the one `s` came from, and nothing before it is known
         earlier.cells[earlier.count++] = {back.x - back.vx, back.y - back.vy};
         at = back;
     }
@@ -278,7 +285,11 @@ void FirstSearch::Expand(std::uint64_t key, int f, Open& open, Goal& goal)
     const std::uint32_t lines = slot.lines;
     const std::uint32_t stops = slot.Stops();
     const int here = (f - weights_.lines * static_cast<int>(lines)) / weights_.bound; // this state's own bound
-    const Landings earlier = reading_ == StopReading::Tight ? LandedBefore(s, slot.Arrival()) : Landings{};
+    const unsigned arrival = slot.Arrival();
+    const std::uint64_t trail = reading_ == StopReading::Tight ? table_.Trail(slot) : 0;
+    const Landings earlier = reading_ == StopReading::Tight ? LandedBefore(s, arrival, trail) : Landings{};
+    // The trail of the states a move reaches from here: how this one was reached, ahead of its own.
+    const std::uint64_t onward = trail << TrailBits | (arrival < ByStop ? arrival : TrailEnd);
     if (stops_.Stops(s, reading_))
         Reach({s.x, s.y, 0, 0}, lines + 1, stops + 1, ByStop, std::max(1, here - 1), open);
     // The moves that land, their look-ups started together.
@@ -302,7 +313,7 @@ void FirstSearch::Expand(std::uint64_t key, int f, Open& open, Goal& goal)
         movesOf[count++] = m;
     }
     for (unsigned i = 0; i < count; ++i)
-        Reach(landings[i], lines + 1, stops, movesOf[i], std::max(1, here - 1), open);
+        Reach(landings[i], lines + 1, stops, movesOf[i], std::max(1, here - 1), open, onward);
 }
 
 std::vector<Acceleration> FirstSearch::WalkBack(const Goal& goal) const

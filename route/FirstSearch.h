@@ -7,6 +7,8 @@
 // the way to its state landed on in the last lines (Landings::Most, back to a stop): a drive that
 // overshoots a turn in a narrow passage then comes back beside its own track, as the rules ask. That
 // way is the one the state was first settled by, so the fewest lines it finds are no bound for others.
+// Each state of that search keeps how the states back along its way were reached (its trail), so that
+// those cells are worked out from the state itself rather than looked up one state back at a time.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -63,8 +65,10 @@ private:
     void SetOut(const Origin& origin, Open& open, Goal& goal);
     void Expand(std::uint64_t key, int f, Open& open, Goal& goal);
     bool Lands(long long x, long long y, const State& from, const Landings& earlier) const;
-    Landings LandedBefore(const State& s, unsigned arrival) const;
-    void Reach(const State& next, std::uint32_t lines, std::uint32_t stops, unsigned arrival, int atLeast, Open& open);
+    Landings LandedBefore(const State& s, unsigned arrival, std::uint64_t trail) const;
+    // `trail`: of `next` when a move reaches it (under the tight reading; see FirstSearch.cpp).
+    void Reach(const State& next, std::uint32_t lines, std::uint32_t stops, unsigned arrival, int atLeast, Open& open,
+               std::uint64_t trail = 0);
     // The route to the goal reached, walked back from it.
     FirstRoute RouteTo(const Goal& goal) const;
     std::vector<Acceleration> WalkBack(const Goal& goal) const;

@@ -70,14 +70,14 @@ State StateSpace::Decode(std::uint64_t key) const
     return {x, y, vx, vy};
 }
 
-StateTable::StateTable(PlanBudget& budget) : budget_(budget)
+StateTable::StateTable(PlanBudget& budget, bool withTrails) : budget_(budget), withTrails_(withTrails)
 {
     Grow();
 }
 
 StateTable::~StateTable()
 {
-    budget_.Give(slots_.size() * sizeof(Slot));
+    budget_.Give(slots_.size() * SlotBytes());
 }
 
 StateTable::Slot& StateTable::Find(std::uint64_t key)
@@ -117,16 +117,28 @@ std::size_t StateTable::Probe(std::uint64_t key) const
             return i;
 }
 
+std::size_t StateTable::SlotBytes() const
+{
+    return sizeof(Slot) + (withTrails_ ? sizeof(std::uint64_t) : 0);
+}
+
 void StateTable::Grow()
 {
     const std::size_t size = slots_.empty() ? std::size_t{1} << 12 : slots_.size() * 2;
-    budget_.Take(size * sizeof(Slot));
+    budget_.Take(size * SlotBytes());
     std::vector<Slot> old(size);
     old.swap(slots_);
-    for (const Slot& slot : old)
-        if (slot.keyPlusOne != 0)
-            slots_[Probe(slot.keyPlusOne - 1)] = slot;
-    budget_.Give(old.size() * sizeof(Slot));
+    std::vector<std::uint64_t> oldTrails(withTrails_ ? size : 0);
+    oldTrails.swap(trails_);
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (old[i].keyPlusOne == 0)
+            continue;
+        const std::size_t at = Probe(old[i].keyPlusOne - 1);
+        slots_[at] = old[i];
+        if (withTrails_)
+            trails_[at] = oldTrails[i];
+    }
+    budget_.Give(old.size() * SlotBytes());
 }
 
 } // namespace route

@@ -66,7 +66,8 @@ public:
     };
     static constexpr std::uint32_t MaxStops = (1u << 26) - 1;
 
-    explicit StateTable(PlanBudget& budget);
+    // `withTrails`: each slot also keeps a word for the search (StateTable::Trail).
+    explicit StateTable(PlanBudget& budget, bool withTrails = false);
     ~StateTable();
     StateTable(const StateTable&) = delete;
     StateTable& operator=(const StateTable&) = delete;
@@ -79,14 +80,20 @@ public:
     // nullptr when `key` was never reached.
     const Slot* Get(std::uint64_t key) const;
     std::size_t Count() const { return count_; }
+    // The word kept beside a slot of this table, in a table made with trails.
+    std::uint64_t& Trail(const Slot& slot) { return trails_[static_cast<std::size_t>(&slot - slots_.data())]; }
+    std::uint64_t Trail(const Slot& slot) const { return trails_[static_cast<std::size_t>(&slot - slots_.data())]; }
 
 private:
     std::size_t Home(std::uint64_t key) const;
     std::size_t Probe(std::uint64_t key) const;
     void Grow();
+    std::size_t SlotBytes() const;
 
     PlanBudget& budget_;
+    bool withTrails_;
     std::vector<Slot> slots_;
+    std::vector<std::uint64_t> trails_; // by slot, in a table with trails
     std::size_t count_ = 0;
 };
 
