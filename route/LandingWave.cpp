@@ -127,6 +127,9 @@ void LandingWave::Expand(const Arrival& here, int layer)
         return;
     budget_.Tick();
     ++reached_;
+    // The moves that land on a free cell, their look-ups started together.
+    State landings[9];
+    unsigned count = 0;
     for (const auto& pa : car::PreferenceOrder) {
         const State next{s.x + s.vx + pa.x, s.y + s.vy + pa.y, s.vx + pa.x, s.vy + pa.y};
         if (!map::IsInsideMap(next.x, next.y, track_.Width(), track_.Height()))
@@ -140,9 +143,15 @@ void LandingWave::Expand(const Arrival& here, int layer)
             }
             continue;
         }
-        if (map::IsFree(c))
-            Reach(next, layer + 1, here.stops);
+        if (!map::IsFree(c))
+            continue;
+        if (!space_.Holds(next.x, next.y, next.vx, next.vy))
+            throw BeyondTheSpace{};
+        seen_.Prefetch(space_.Key(next));
+        landings[count++] = next;
     }
+    for (unsigned i = 0; i < count; ++i)
+        Reach(landings[i], layer + 1, here.stops);
     if ((s.vx != 0 || s.vy != 0) && stops_.Stops(s, StopReading::Loose))
         TryStop(here, layer);
 }
