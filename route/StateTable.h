@@ -82,7 +82,6 @@ public:
     std::size_t Count() const { return count_; }
     // The word kept beside a slot of this table, in a table made with trails.
     std::uint64_t& Trail(const Slot& slot) { return trails_[static_cast<std::size_t>(&slot - slots_.data())]; }
-    std::uint64_t Trail(const Slot& slot) const { return trails_[static_cast<std::size_t>(&slot - slots_.data())]; }
 
 private:
     std::size_t Home(std::uint64_t key) const;
