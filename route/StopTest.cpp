@@ -36,14 +36,15 @@ StopTest::StopTest(const Track& track, PlanBudget& budget)
         for (long long x = 0; x < width_; ++x) {
             std::uint8_t unblocked = 0;
             std::uint8_t unlandable = 0;
-            for (const std::vector<std::uint8_t>& row : open)
-                unblocked = static_cast<std::uint8_t>(unblocked + row[static_cast<std::size_t>(x)] +
-                                                      row[static_cast<std::size_t>(x + 1)] +
-                                                      row[static_cast<std::size_t>(x + 2)]);
-            for (const std::vector<std::uint8_t>& row : unfree)
-                unlandable = static_cast<std::uint8_t>(unlandable + row[static_cast<std::size_t>(x)] +
-                                                       row[static_cast<std::size_t>(x + 1)] +
-                                                       row[static_cast<std::size_t>(x + 2)]);
+            // The three cells of a row from x - 1 to x + 1.
+            const auto around = [x](const std::vector<std::uint8_t>& row) {
+                const auto at = static_cast<std::size_t>(x);
+                return static_cast<std::uint8_t>(row[at] + row[at + 1] + row[at + 2]);
+            };
+            for (std::size_t r = 0; r < 3; ++r) {
+                unblocked = static_cast<std::uint8_t>(unblocked + around(open[r]));
+                unlandable = static_cast<std::uint8_t>(unlandable + around(unfree[r]));
+            }
             unblocked_[Index(x, y)] = unblocked;
             unlandable_[Index(x, y)] = unlandable;
         }
