@@ -81,7 +81,12 @@ StartProgram() {
         echo "the main window did not appear" >&2
         exit 1
     fi
-    xdotool windowfocus --sync "$WINDOW"
+    # Bounded, as every other wait here is: a server that stops answering then ends the script with a
+    # message, rather than holding it until the test's own timeout, which does not say where it stood.
+    if ! timeout 20 xdotool windowfocus --sync "$WINDOW"; then
+        echo "the main window did not take the focus within 20 s" >&2
+        exit 1
+    fi
 }
 
 Click() {
