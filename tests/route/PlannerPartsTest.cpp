@@ -2,8 +2,10 @@
 // the budget and the lower bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -432,6 +434,78 @@ TEST(VelocityBound, NoneWhereItDoesNotFit)
         EXPECT_EQ(fits.At(9, 1, 0, 0), 0);
     }
     EXPECT_EQ(budget.Held(), held);
+}
+
+// A runway ends three walls before an island cell, and four more walls lie between the island and the
+// goal: a drive that lands on the island fast goes on to the goal in one line. A slow one can only drop
+// two columns right into a shaft that leads down into a serpentine of `columns` columns, walls five
+// thick, and back below it to the goal: a long way round, with no wall thin enough to jump.
+Rows IslandBeforeALongDetour(int columns)
+{
+    constexpr int Period = 6, ColumnHeight = 6, Gap = 5, Below = 9;
+    const int runwayEnd = Period * columns + 12; // the runway: x = 1 .. runwayEnd - 1 (from 0, in the rows)
+    const int island = runwayEnd + 3, shaft = island + 2, goal = island + 7;
+    const int top = Gap + 2, bottom = top + ColumnHeight - 1, back = bottom + Below;
+    Rows rows(static_cast<std::size_t>(back + 2), std::string(static_cast<std::size_t>(goal + 3), 'X'));
+    const auto open = [&](int x, int y, char c = '.') {
+        rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = c;
+    };
+    for (int x = 1; x < runwayEnd; ++x)
+        open(x, 1);
+    open(1, 1, 'S');
+    open(island, 1);
+    open(goal, 1, 'C');
+    open(goal + 1, 1, 'C');
+    for (int y = 1; y < top; ++y)
+        open(shaft, y);
+    for (int i = 0; i < columns; ++i) {
+        const int x = shaft - i * Period;
+        for (int y = top; y <= bottom; ++y)
+            open(x, y);
+        if (i + 1 < columns)
+            for (int across = x - Period; across <= x; ++across)
+                open(across, i % 2 == 0 ? bottom : top);
+    }
+    const int last = shaft - (columns - 1) * Period;
+    for (int y = columns % 2 == 1 ? bottom : top; y <= back; ++y)
+        open(last, y);
+    for (int x = last; x <= goal; ++x)
+        open(x, back);
+    for (int y = 2; y <= back; ++y)
+        open(goal, y);
+    return rows;
+}
+
+TEST(VelocityBound, NoneWhereTheStatesOfACellLieTooFarApart)
+{
+    // A state keeps its lines above the fewest of its cell's states in a byte: where two states of one
+    // cell lie 255 lines apart or more, the bound gives up rather than wrap round.
+    const auto islandBounds = [](int columns, const auto& check) {
+        const Rows rows = IslandBeforeALongDetour(columns);
+        const route::Track track(GridOfRows(rows));
+        const route::Origin origin{track.Start()->x, track.Start()->y, 0, 0};
+        const route::StateSpace space(track.Width(), track.Height(), {0, 0});
+        route::PlanBudget budget(std::size_t{1} << 30, std::chrono::seconds(60), nullptr);
+        const route::SpeedField field(track, space.MaxVx(), space.MaxVy(), origin, budget);
+        const route::VelocityBound velocity(track, field, origin, SIZE_MAX, budget);
+        // The island, in map coordinates: on the top row within the walls, the free cell after the runway.
+        const int x = static_cast<int>(rows[1].find('.', rows[1].find('X', 2))) + 1;
+        check(velocity, field, x, track.Height() - 1);
+    };
+    islandBounds(32, [](const route::VelocityBound& velocity, const route::SpeedField& field, int x, int y) {
+        ASSERT_TRUE(velocity.Known());
+        int fewest = INT_MAX;
+        const route::CellSpeeds& speeds = field.At(x, y);
+        for (int vx = -speeds.minusX; vx <= speeds.plusX; ++vx)
+            fewest = std::min(fewest, static_cast<int>(velocity.At(x, y, vx, 0)));
+        EXPECT_EQ(fewest, 1); // fast enough to jump to the goal
+        EXPECT_GT(velocity.At(x, y, 1, 0), 200);
+        EXPECT_NE(velocity.At(x, y, 1, 0), route::VelocityBound::Unreachable);
+    });
+    islandBounds(38, [](const route::VelocityBound& velocity, const route::SpeedField&, int x, int y) {
+        EXPECT_FALSE(velocity.Known());
+        EXPECT_EQ(velocity.At(x, y, 1, 0), route::VelocityBound::Unknown);
+    });
 }
 
 TEST(AxisBound, CountsTheStopBeforeATurn)
