@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <stdexcept>
@@ -202,6 +203,11 @@ void ShareFigures()
     const std::string local = (share->server.ReadOnlyFolder() / "velka.txt").string();
     const std::size_t fileSize = bench::LargestMapText().size();
     testing_support::WriteFile(local, bench::LargestMapText());
+    // Written an hour ago, as a map at rest is: one just written is read twice, in case it is being
+    // written still, and the figures are of one read, like the bare program's.
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    if (::utimensat(AT_FDCWD, local.c_str(), hourAgo, 0) != 0)
+        throw std::runtime_error("cannot set the times of " + local);
     const std::string remote = share_testing::ShareUrl(share->server.Port(), "soutez/velka.txt");
 
     // A fresh process each, from the fork to its end: the bare one links the share client at its start,

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -49,6 +51,28 @@ bool IsAnswer(int error)
     }
 }
 
+// A write sets the file's times when it starts, not when it ends: a rewrite still going on when the file
+// was opened leaves no trace in them, and the bytes served may be of two versions all the same. A file
+// written this recently (or, by the server's clock, later than now) may be being written still, and is
+// read again once closed, to see that it gives the same bytes.
+constexpr auto RecentlyWritten = std::chrono::seconds(2);
+
+bool WrittenRecently(const struct stat& opened)
+{
+    const std::chrono::system_clock::time_point written(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(opened.st_mtim.tv_sec) + std::chrono::nanoseconds(opened.st_mtim.tv_nsec)));
+    return written > std::chrono::system_clock::now() - RecentlyWritten;
+}
+
+// What the bytes served add up to, so that a second read can be held against them without keeping them.
+std::uint64_t HashOn(std::uint64_t hash, const char* bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ULL;
+    return hash;
+}
+constexpr std::uint64_t HashStart = 0xcbf29ce484222325ULL;
+
 // One block kept on each thread between loads, so that a load neither allocates it nor has its pages
 // faulted in anew; a second source open at the same time on the thread makes its own.
 thread_local std::unique_ptr<char[]> SpareBlock;
@@ -79,7 +103,7 @@ public:
             const ShareFile& share, std::string path, const struct stat& opened)
         : watch_(std::move(watch)), connection_(std::move(connection)), file_(file), server_(share.server),
           url_(share.url), path_(std::move(path)), opened_(opened),
-          size_(opened.st_size > 0 ? static_cast<std::size_t>(opened.st_size) : 0)
+          size_(opened.st_size > 0 ? static_cast<std::size_t>(opened.st_size) : 0), readAgain_(WrittenRecently(opened))
     {
     }
     ~SmbFile() override
@@ -118,14 +142,8 @@ public:
     void Finish() override
     {
         if (file_ != nullptr) {
-            const bool closed = CloseFile();
-            SMBCCTX* const context = connection_->context.get();
-            struct stat now {};
-            const bool looked = closed && watch_->Run([&] {
-                return Smb()->getFunctionStat(context)(context, url_.c_str(), &now) == 0;
-            }) && !watch_->GaveUp();
-            failed_ = failed_ || !looked;
-            refused_ = !looked || !UnchangedSince(opened_, now);
+            const bool unchanged = ClosedUnchanged(std::exchange(file_, nullptr));
+            refused_ = !unchanged || (readAgain_ && !ServesTheSameAgain());
         }
         if (refused_)
             throw OpenError(path_);
@@ -141,6 +159,50 @@ private:
         return watch_->Run([&] { return Smb()->getFunctionClose(context)(context, file) == 0; }) && !watch_->GaveUp();
     }
 
+    // Closes `file` and looks at the file once closed: whether it has the size and times it had at the
+    // open. A close or a look that fails leaves the connection untrusted.
+    bool ClosedUnchanged(SMBCFILE* file)
+    {
+        SMBCCTX* const context = connection_->context.get();
+        const bool closed =
+            watch_->Run([&] { return Smb()->getFunctionClose(context)(context, file) == 0; }) && !watch_->GaveUp();
+        struct stat now {};
+        const bool looked = closed && watch_->Run([&] {
+            return Smb()->getFunctionStat(context)(context, url_.c_str(), &now) == 0;
+        }) && !watch_->GaveUp();
+        failed_ = failed_ || !looked;
+        return looked && UnchangedSince(opened_, now);
+    }
+
+    // The file read once more, whole, on the same connection: the same bytes as were served, and the same
+    // size and times once closed again.
+    bool ServesTheSameAgain()
+    {
+        SMBCCTX* const context = connection_->context.get();
+        SMBCFILE* const file =
+            watch_->Run([&] { return Smb()->getFunctionOpen(context)(context, url_.c_str(), O_RDONLY, 0); });
+        if (file == nullptr || watch_->GaveUp()) {
+            failed_ = true;
+            return false;
+        }
+        std::unique_ptr<char[]> block = TakeBlock();
+        std::uint64_t hash = HashStart;
+        std::size_t total = 0;
+        bool read = true;
+        for (ssize_t got = 1; got > 0 && total <= served_;) {
+            got = watch_->Run([&] { return Smb()->getFunctionRead(context)(context, file, block.get(), BlockSize); });
+            if (got < 0 || watch_->GaveUp()) {
+                read = false;
+                break;
+            }
+            hash = HashOn(hash, block.get(), static_cast<std::size_t>(got));
+            total += static_cast<std::size_t>(got);
+        }
+        GiveBackBlock(std::move(block));
+        failed_ = failed_ || !read;
+        return ClosedUnchanged(file) && read && total == served_ && hash == servedHash_;
+    }
+
     std::size_t ReadFromServer(char* buffer, std::size_t size)
     {
         // Once the size it had at the open has come, the end is known without asking the server once more;
@@ -154,6 +216,8 @@ private:
                 throw OpenError(path_);
             }
             served_ += static_cast<std::size_t>(got);
+            if (readAgain_)
+                servedHash_ = HashOn(servedHash_, buffer, static_cast<std::size_t>(got));
             if (got > 0)
                 return static_cast<std::size_t>(got);
         }
@@ -169,11 +233,13 @@ private:
     std::string path_;
     struct stat opened_;
     std::size_t size_;
-    std::size_t served_ = 0;        // bytes the server has sent so far
-    std::unique_ptr<char[]> block_; // for readers that ask for less than a block
-    std::string_view pending_;      // of block_, not yet handed out
-    bool failed_ = false;           // the connection is not to be trusted again
-    bool refused_ = false;          // the file changed, or could not be looked at, once it was closed
+    std::size_t served_ = 0;               // bytes the server has sent so far
+    bool readAgain_;                       // written so recently that the bytes served are checked by a second read
+    std::uint64_t servedHash_ = HashStart; // of the bytes served, where they are read again
+    std::unique_ptr<char[]> block_;        // for readers that ask for less than a block
+    std::string_view pending_;             // of block_, not yet handed out
+    bool failed_ = false;                  // the connection is not to be trusted again
+    bool refused_ = false;                 // the file changed, or could not be looked at, once it was closed
 };
 
 } // namespace
