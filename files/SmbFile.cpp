@@ -152,10 +152,11 @@ public:
     bool GaveUp() const { return watch_->GaveUp(); }
 
 private:
-    bool CloseFile()
+    bool CloseFile() { return Close(std::exchange(file_, nullptr)); }
+
+    bool Close(SMBCFILE* file)
     {
         SMBCCTX* const context = connection_->context.get();
-        SMBCFILE* const file = std::exchange(file_, nullptr);
         return watch_->Run([&] { return Smb()->getFunctionClose(context)(context, file) == 0; }) && !watch_->GaveUp();
     }
 
@@ -164,8 +165,7 @@ private:
     bool ClosedUnchanged(SMBCFILE* file)
     {
         SMBCCTX* const context = connection_->context.get();
-        const bool closed =
-            watch_->Run([&] { return Smb()->getFunctionClose(context)(context, file) == 0; }) && !watch_->GaveUp();
+        const bool closed = Close(file);
         struct stat now {};
         const bool looked = closed && watch_->Run([&] {
             return Smb()->getFunctionStat(context)(context, url_.c_str(), &now) == 0;
